@@ -1,0 +1,26 @@
+#!/bin/sh
+# Installs, with apt-get, the Debian packages the build and the tests need,
+# when any of them is missing. Run as root (or through sudo).
+set -eu
+
+packages="cmake make g++ clang libpng-dev zlib1g-dev googletest libgtest-dev libbenchmark-dev \
+pngcheck fluidsynth libclang-rt-dev dpkg-dev file groff-base man-db"
+
+missing=""
+for package in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $package"
+    fi
+done
+
+if [ -n "$missing" ]; then
+    echo "Installing:$missing"
+    if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null 2>&1; then
+        SUDO=sudo
+    else
+        SUDO=
+    fi
+    $SUDO apt-get update -qq
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing >/dev/null
+fi

@@ -1,0 +1,66 @@
+#include "app/assemble.h"
+
+#include <cstdio>
+#include <string>
+
+#include "common/file.h"
+#include "common/log.h"
+#include "common/path.h"
+#include "rom/md5.h"
+#include "wad/output_wad.h"
+
+namespace {
+
+void AddMarker(const char* name) {
+    Wad_AddLump(name, 0, nullptr);
+}
+
+// Content files are copied unchanged, under their names without extension.
+void AddContentFile(const char* fileName) {
+    const std::string path = std::string("Content/") + fileName;
+    MemBlock file = File_Read(path);
+    std::string lumpName = fileName;
+    Path_StripExtension(lumpName);
+    Wad_AddLump(lumpName, file.size(), file.data());
+    Mem_Free(file);
+}
+
+void AddMaps() {
+    for (int map = 1; map <= 33; ++map) {
+        char name[16];
+        std::snprintf(name, sizeof name, "MAP%02d", map);
+        AddMarker(name);
+    }
+}
+
+}  // namespace
+
+void Wad_AssembleOutput() {
+    Wad_InitOutput();
+    Md5_Init(checksumContext);
+
+    AddMarker("S_START");
+    AddMarker("S_END");
+    AddContentFile("PALPLAY3.ACT");
+    AddMarker("T_START");
+    AddMarker("T_END");
+    AddMarker("G_START");
+    for (const char* picture : {"FANCRED.PNG", "CRSHAIRS.PNG", "BUTTONS.PNG", "CONFONT.PNG", "CURSOR.PNG"}) {
+        AddContentFile(picture);
+    }
+    AddMarker("G_END");
+    AddMarker("DS_START");
+    AddMarker("DS_END");
+    AddMaps();
+    for (const char* definitions : {"MAPINFO.TXT", "ANIMDEFS.TXT", "SKYDEFS.TXT"}) {
+        AddContentFile(definitions);
+    }
+    const Md5Digest checksum = Md5_Final(checksumContext);
+    Wad_AddLump("CHECKSUM", static_cast<int32_t>(checksum.size()), checksum.data());
+    AddMarker("ENDOFWAD");
+
+    Log_Progress("Writing IWAD File...");
+    const std::string path = romPaths.outputDirectory + "/MURKEN.WAD";
+    Wad_WriteFile(path);
+    Log_Printf("Sucessfully created %s", path.c_str());
+}

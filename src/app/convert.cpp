@@ -1,0 +1,26 @@
+#include "app/convert.h"
+
+#include "app/assemble.h"
+#include "codec/huffman.h"
+#include "common/path.h"
+#include "rom/iwad.h"
+#include "rom/rom_image.h"
+#include "wad/output_wad.h"
+
+// The order is fixed: every stage needs the ROM and the embedded directory;
+// the sample data can only be located once the sequence block is parsed; the
+// output needs every stage's results, and the CHECKSUM digest covers the
+// lumps in the order they are added.
+void Convert_Run() {
+    Rom_Open();
+    Wad_AssembleOutput();
+}
+
+void Convert_Reset() {
+    romPaths = RomPaths{};
+    romImage = RomImage{};
+    romHeader = RomHeader{};
+    Wad_ResetIwad();
+    Huff_Reset();
+    Wad_InitOutput();
+}

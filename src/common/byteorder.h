@@ -1,0 +1,51 @@
+#pragma once
+
+// Byte-order helpers. The cartridge is big-endian; the embedded IWAD and both
+// output files are little-endian (apart from the MIDI and PNG data they hold).
+
+#include <cstdint>
+#include <cstring>
+
+constexpr uint16_t Swap16(uint16_t value) { return __builtin_bswap16(value); }
+constexpr uint32_t Swap32(uint32_t value) { return __builtin_bswap32(value); }
+
+inline uint16_t ReadBe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+inline uint32_t ReadBe32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+inline uint16_t ReadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[1] << 8 | p[0]); }
+inline uint32_t ReadLe32(const uint8_t* p) {
+    return uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+}
+
+inline void WriteBe16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
+}
+inline void WriteBe32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+inline void WriteLe16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void WriteLe32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+// Converts a big-endian field to host order where it lies (the sound stage
+// converts the bank and the sequence block in place, once each).
+inline void SwapInPlace16(uint8_t* p) {
+    const uint16_t v = ReadBe16(p);
+    std::memcpy(p, &v, 2);
+}
+inline void SwapInPlace32(uint8_t* p) {
+    const uint32_t v = ReadBe32(p);
+    std::memcpy(p, &v, 4);
+}

@@ -1,0 +1,5 @@
+#include "common/fatal.h"
+
+void Sys_Terminate(const char* message) {
+    throw FatalError(message);
+}

@@ -1,0 +1,150 @@
+#include "rom/iwad.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "codec/huffman.h"
+#include "codec/lzss.h"
+#include "common/byteorder.h"
+#include "common/log.h"
+#include "rom/rom_image.h"
+
+IwadDirectory iwadDirectory;
+std::array<MemBlock, kMaxLumps> loadedLumps;
+
+namespace {
+
+struct IwadLocationRow {
+    uint8_t region;
+    uint8_t revision;
+    IwadLocation location;
+};
+
+constexpr IwadLocationRow kIwadLocations[] = {
+    {'P', 0, {0x63F60, 80}},
+    {'J', 0, {0x64580, 74}},
+    {'E', 0, {0x63D10, 69}},
+    {'E', 1, {0x63DC0, 325}},
+};
+
+constexpr int kIwadHeaderSize = 12;
+constexpr int kEntrySize = 16;
+
+std::array<char, 8> MakeQuery(std::string_view name) {
+    std::array<char, 8> query{};
+    for (size_t i = 0; i < query.size() && i < name.size() && name[i] != '\0'; ++i) {
+        const char c = name[i];
+        query[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return query;
+}
+
+}  // namespace
+
+std::string_view LumpEntry::rawName() const {
+    return {name.data(), strnlen(name.data(), name.size())};
+}
+
+LumpName::LumpName(const std::array<char, 8>& field) {
+    std::copy(field.begin(), field.end(), text.begin());
+    text[0] = static_cast<char>(text[0] & 0x7F);
+}
+
+IwadLocation Rom_GetIwad() {
+    const auto row = std::find_if(std::begin(kIwadLocations), std::end(kIwadLocations), [](const auto& r) {
+        return r.region == romHeader.region() && r.revision == romHeader.revision();
+    });
+    if (row == std::end(kIwadLocations)) {
+        Sys_Error("Wad_FindIwadLocation: Unable to locate IWAD. Possible invalid ROM..");
+    }
+    if (!romImage.Contains(row->location.offset, kIwadHeaderSize) ||
+        std::memcmp(romImage.bytes().data() + row->location.offset, "IWAD", 4) != 0) {
+        Sys_Error("Rom_GetIwad: IWAD header not found..");
+    }
+    return row->location;
+}
+
+void Wad_FindIwadLocation() {
+    const IwadLocation location = Rom_GetIwad();
+    iwadDirectory = IwadDirectory{};
+    iwadDirectory.offset = location.offset;
+    const uint8_t* header = romImage.bytes().data() + location.offset;
+    std::memcpy(iwadDirectory.identification.data(), header, 4);
+    iwadDirectory.numLumps = static_cast<int32_t>(ReadLe32(header + 4));
+    iwadDirectory.directoryOffset = static_cast<int32_t>(ReadLe32(header + 8));
+
+    if (iwadDirectory.numLumps < 0 || iwadDirectory.numLumps > kMaxLumps) {
+        Sys_Error("Wad_FindIwadLocation: Bad lump count %i", iwadDirectory.numLumps);
+    }
+    const int64_t directoryStart = location.offset + int64_t{iwadDirectory.directoryOffset};
+    if (!romImage.Contains(directoryStart, int64_t{iwadDirectory.numLumps} * kEntrySize)) {
+        Sys_Error("Wad_FindIwadLocation: Directory lies outside the ROM image");
+    }
+    const uint8_t* entry = romImage.bytes().data() + directoryStart;
+    for (int i = 0; i < iwadDirectory.numLumps; ++i, entry += kEntrySize) {
+        LumpEntry& lump = iwadDirectory.entries[i];
+        lump.position = static_cast<int32_t>(ReadLe32(entry));
+        lump.size = static_cast<int32_t>(ReadLe32(entry + 4));
+        std::memcpy(lump.name.data(), entry + 8, 8);
+    }
+}
+
+int Wad_FindLumpNum(std::string_view name) {
+    const std::array<char, 8> query = MakeQuery(name);
+    for (int i = iwadDirectory.numLumps - 1; i >= 0; --i) {
+        const LumpEntry& entry = iwadDirectory.entries[i];
+        std::array<char, 8> wanted = query;
+        if (entry.compressed()) {
+            wanted[0] = static_cast<char>(wanted[0] | 0x80);
+        }
+        if (std::strncmp(wanted.data(), entry.name.data(), 8) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int Wad_GetLumpNum(std::string_view name) {
+    const int index = Wad_FindLumpNum(name);
+    if (index < 0) {
+        Sys_Error("Wad_GetLumpNum: %.*s not found!", static_cast<int>(name.size()), name.data());
+    }
+    return index;
+}
+
+MemBlock Wad_GetLump(std::string_view name, bool huffman) {
+    const int index = Wad_GetLumpNum(name);
+    const LumpEntry& entry = iwadDirectory.entries[index];
+    const LumpName plainName(entry.name);
+    if (entry.size < 0) {
+        Sys_Error("Wad_GetLump: %s has a negative size", plainName.c_str());
+    }
+    // A compressed stream is shorter than its plain size and ends at its own
+    // terminator, so only the bytes the image holds are copied for it; a plain
+    // lump must lie wholly inside the image.
+    const int64_t start = iwadDirectory.offset + int64_t{entry.position};
+    if (!romImage.Contains(start, entry.compressed() ? 0 : entry.size)) {
+        Sys_Error("Wad_GetLump: %s lies outside the ROM image", plainName.c_str());
+    }
+    MemBlock lump = Mem_Alloc(entry.size);
+    const int64_t available = std::min<int64_t>(entry.size, romImage.length() - start);
+    std::memcpy(lump.data(), romImage.bytes().data() + start, static_cast<size_t>(available));
+    if (!entry.compressed()) {
+        return lump;
+    }
+    MemBlock plain = Mem_Alloc(entry.size);
+    if (huffman) {
+        Huff_Decode(lump.span(), plain.span());
+    } else {
+        Lzss_Decode(lump.span(), plain.span());
+    }
+    Mem_Free(lump);
+    return plain;
+}
+
+void Wad_ResetIwad() {
+    iwadDirectory = IwadDirectory{};
+    for (MemBlock& lump : loadedLumps) {
+        lump = MemBlock{};
+    }
+}

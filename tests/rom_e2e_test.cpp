@@ -1,0 +1,126 @@
+// The first stage of a conversion, seen from outside: the fixture executable
+// run on synthetic images.
+
+#include <gtest/gtest.h>
+
+#include "support/byte_orders.h"
+#include "support/rom_builder.h"
+#include "support/run_converter.h"
+
+namespace {
+
+using fixture::RomBuilder;
+
+// An image holding just what a conversion needs.
+Bytes ConvertibleImage(fixture::Identity identity = fixture::kIdentities[0]) {
+    return RomBuilder(identity).AddMarker("S_START").AddMarker("S_END").Build().image;
+}
+
+struct Conversion {
+    ScratchDir dir;
+    RunResult run;
+};
+
+void ExpectOneErrorLine(const RunResult& run, const std::string& message) {
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.output, "ERROR: " + message + "\n");
+}
+
+RunResult ConvertIn(const ScratchDir& dir, const Bytes& image, const std::string& name,
+                    const std::string& executable = kFixtureExe) {
+    dir.WriteFile(name, image);
+    return RunProgram(executable, {name}, dir.path());
+}
+
+TEST(CommandLine, WithoutAnArgumentPrintsTheUsageLineAndSucceeds) {
+    ScratchDir dir;
+    for (const std::string& exe : {kFixtureExe, kProductExe}) {
+        const RunResult run = RunProgram(exe, {}, dir.path());
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.output, "Provide the location of the Murken Rom as a command line parameter.\n");
+        EXPECT_EQ(run.errors, "");
+    }
+}
+
+TEST(CommandLine, RomFailuresEndWithOneErrorLine) {
+    ScratchDir dir;
+    const Bytes good = ConvertibleImage();
+    Bytes longer = good;
+    longer.push_back(0);
+
+    ExpectOneErrorLine(RunProgram(kFixtureExe, {"missing.z64"}, dir.path()), "Couldn't read file missing.z64");
+    ExpectOneErrorLine(ConvertIn(dir, {}, "empty.z64"), "Rom_Open: Rom file length <= 0");
+    ExpectOneErrorLine(ConvertIn(dir, good, "game.Z64"), "RIvo_RomOpen: Not a valid n64 rom..");
+    ExpectOneErrorLine(ConvertIn(dir, good, "game.bin"), "RIvo_RomOpen: Not a valid n64 rom..");
+    const std::string refused = "Rom checksum verification failed. Rom is either broken or corrupted";
+    ExpectOneErrorLine(ConvertIn(dir, longer, "longer.z64"), refused);
+    ExpectOneErrorLine(ConvertIn(dir, Bytes(good.begin(), good.begin() + 40), "short.z64"), refused);
+    // The product accepts only the cartridges it was made for.
+    ExpectOneErrorLine(ConvertIn(dir, good, "fixture.z64", kProductExe), refused);
+    EXPECT_FALSE(dir.Exists("MURKEN.WAD"));
+}
+
+TEST(CommandLine, AnAcceptedImageWithoutItsIwadIsRefused) {
+    ScratchDir dir;
+    Bytes image = ConvertibleImage();
+    image[fixture::IwadOffset(fixture::kIdentities[0])] = 'P';
+    ExpectOneErrorLine(ConvertIn(dir, image, "game.z64"), "Rom_GetIwad: IWAD header not found..");
+}
+
+TEST(CommandLine, ABadEmbeddedDirectoryIsRefused) {
+    const fixture::BuiltRom rom = RomBuilder().AddMarker("S_START").AddMarker("S_END").Build();
+    struct Case {
+        uint32_t lumpCount;
+        uint32_t directoryOffset;
+        std::string message;
+    };
+    const Case cases[] = {
+        {4097, rom.directoryOffset, "Wad_FindIwadLocation: Bad lump count 4097"},
+        {0xFFFFFFFF, rom.directoryOffset, "Wad_FindIwadLocation: Bad lump count -1"},
+        {2, 0x7FFFFFF0, "Wad_FindIwadLocation: Directory lies outside the ROM image"},
+        {2, 0x800000 - rom.iwadOffset - 16, "Wad_FindIwadLocation: Directory lies outside the ROM image"},
+        {2, 0 - rom.iwadOffset - 16, "Wad_FindIwadLocation: Directory lies outside the ROM image"},
+    };
+    for (const Case& c : cases) {
+        Bytes image = rom.image;
+        for (int i = 0; i < 4; ++i) {
+            image[rom.iwadOffset + 4 + i] = static_cast<uint8_t>(c.lumpCount >> (8 * i));
+            image[rom.iwadOffset + 8 + i] = static_cast<uint8_t>(c.directoryOffset >> (8 * i));
+        }
+        ScratchDir dir;
+        ExpectOneErrorLine(ConvertIn(dir, image, "game.z64"), c.message);
+    }
+}
+
+// Every identity in every stored byte order under every name is accepted: the
+// cartridge magic, not the name, decides the byte order.
+TEST(CommandLine, EveryIdentityInEveryByteOrderUnderEveryNameConverts) {
+    for (const fixture::Identity identity : fixture::kIdentities) {
+        const Bytes cartridge = ConvertibleImage(identity);
+        for (StoredOrder order : {StoredOrder::Cartridge, StoredOrder::Swapped16, StoredOrder::Reversed32}) {
+            const Bytes stored = StoreInOrder(cartridge, order);
+            for (const char* name : {"game.z64", "game.n64", "game.v64"}) {
+                ScratchDir dir;
+                dir.InstallContent();
+                const RunResult run = ConvertIn(dir, stored, name);
+                EXPECT_EQ(run.exitStatus, 0) << fixture::IdentityName(identity) << ' ' << OrderName(order) << ' '
+                                             << name << '\n'
+                                             << run.output;
+                EXPECT_TRUE(dir.Exists("MURKEN.WAD"));
+            }
+        }
+    }
+}
+
+TEST(CommandLine, OutputsGoToTheWorkingDirectoryAndFurtherArgumentsAreIgnored) {
+    ScratchDir work;
+    work.InstallContent();
+    ScratchDir roms;
+    roms.WriteFile("game.z64", ConvertibleImage());
+    const RunResult run = RunProgram(kFixtureExe, {(roms / "game.z64").string(), "ignored", "-x"}, work.path());
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_TRUE(work.Exists("MURKEN.WAD"));
+    EXPECT_FALSE(roms.Exists("MURKEN.WAD"));
+}
+
+}  // namespace
