@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "support/huffman_encoder.h"
 #include "support/lz_encoder.h"
 
 namespace fixture {
@@ -46,6 +47,10 @@ RomBuilder& RomBuilder::AddLzLump(const std::string& name, const Bytes& plain) {
         throw std::invalid_argument("LZ stream of " + name + " is longer than its plain size");
     }
     return AddStoredLump(name, std::move(stored), static_cast<int32_t>(plain.size()), true);
+}
+
+RomBuilder& RomBuilder::AddHuffmanLump(const std::string& name, const Bytes& plain) {
+    return AddStoredLump(name, HuffEncode(plain), static_cast<int32_t>(plain.size()), true);
 }
 
 RomBuilder& RomBuilder::AddStoredLump(const std::string& name, Bytes stored, int32_t size, bool compressed) {

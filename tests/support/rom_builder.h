@@ -47,6 +47,8 @@ public:
     RomBuilder& AddMarker(const std::string& name);
     // A lump stored with the LZ scheme (compression flag set).
     RomBuilder& AddLzLump(const std::string& name, const Bytes& plain);
+    // A lump stored with the adaptive-Huffman scheme (compression flag set).
+    RomBuilder& AddHuffmanLump(const std::string& name, const Bytes& plain);
     // Any stored stream under any directory size and flag, for malformed data.
     RomBuilder& AddStoredLump(const std::string& name, Bytes stored, int32_t size, bool compressed);
 

@@ -1,0 +1,66 @@
+#include "support/game_builder.h"
+
+#include <cstdio>
+
+namespace fixture {
+
+namespace {
+
+void AddSpec(RomBuilder& builder, const LumpSpec& lump) {
+    switch (lump.packing) {
+        case Packing::Plain: builder.AddLump(lump.name, lump.plain); break;
+        case Packing::Lz: builder.AddLzLump(lump.name, lump.plain); break;
+        case Packing::Huffman: builder.AddHuffmanLump(lump.name, lump.plain); break;
+    }
+}
+
+}  // namespace
+
+RomBuilder GameContent::Builder() const {
+    RomBuilder builder(identity);
+    builder.AddMarker("S_START");
+    for (const LumpSpec& lump : sprites) {
+        AddSpec(builder, lump);
+    }
+    builder.AddMarker("S_END").AddMarker("T_START");
+    for (const LumpSpec& lump : textures) {
+        AddSpec(builder, lump);
+    }
+    builder.AddMarker("T_END");
+    for (const LumpSpec& lump : others) {
+        AddSpec(builder, lump);
+    }
+    for (const LumpSpec& lump : maps) {
+        AddSpec(builder, lump);
+    }
+    if (!soundBlock.empty()) {
+        builder.SetSoundBlock(soundBlock);
+    }
+    return builder;
+}
+
+Bytes EmptyMap(int lumpCount) {
+    Bytes map;
+    PutText(map, "PWAD");
+    PutLe32(map, static_cast<uint32_t>(lumpCount));
+    PutLe32(map, 12);
+    for (int i = 0; i < lumpCount; ++i) {
+        PutLe32(map, 12);
+        PutLe32(map, 0);
+        PutName(map, "ENTRY" + std::to_string(i), 8);
+    }
+    return map;
+}
+
+GameContent MinimalGame(Identity identity) {
+    GameContent game;
+    game.identity = identity;
+    for (int map = 1; map <= 33; ++map) {
+        char name[8];
+        std::snprintf(name, sizeof name, "MAP%02d", map);
+        game.maps.push_back({name, EmptyMap(), Packing::Plain});
+    }
+    return game;
+}
+
+}  // namespace fixture

@@ -1,0 +1,41 @@
+#pragma once
+
+// A whole game image for end-to-end conversions: lumps grouped the way the
+// embedded IWAD groups them, and the sound block. MinimalGame holds the least
+// that every stage of a conversion requires; tests add what they examine.
+
+#include <string>
+#include <vector>
+
+#include "support/rom_builder.h"
+
+namespace fixture {
+
+enum class Packing { Plain, Lz, Huffman };
+
+struct LumpSpec {
+    std::string name;
+    Bytes plain;
+    Packing packing = Packing::Plain;
+};
+
+struct GameContent {
+    Identity identity = kIdentities[0];
+    std::vector<LumpSpec> sprites;   // between S_START and S_END
+    std::vector<LumpSpec> textures;  // between T_START and T_END
+    std::vector<LumpSpec> others;    // graphics, HUD sprites and anything else
+    std::vector<LumpSpec> maps;      // MAP01 to MAP33 in order, after the others
+    Bytes soundBlock;                // bank, sequences and samples
+
+    // S_START, sprites, S_END, T_START, textures, T_END, others, maps.
+    RomBuilder Builder() const;
+    BuiltRom Build() const { return Builder().Build(); }
+};
+
+GameContent MinimalGame(Identity identity = kIdentities[0]);
+
+// A map lump with `lumpCount` directory entries (each of size 0) and no
+// texture references.
+Bytes EmptyMap(int lumpCount = 9);
+
+}  // namespace fixture
