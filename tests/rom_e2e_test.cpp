@@ -4,16 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "support/byte_orders.h"
-#include "support/rom_builder.h"
+#include "support/game_builder.h"
 #include "support/run_converter.h"
 
 namespace {
 
-using fixture::RomBuilder;
-
 // An image holding just what a conversion needs.
 Bytes ConvertibleImage(fixture::Identity identity = fixture::kIdentities[0]) {
-    return RomBuilder(identity).AddMarker("S_START").AddMarker("S_END").Build().image;
+    return fixture::MinimalGame(identity).Build().image;
 }
 
 struct Conversion {
@@ -68,7 +66,7 @@ TEST(CommandLine, AnAcceptedImageWithoutItsIwadIsRefused) {
 }
 
 TEST(CommandLine, ABadEmbeddedDirectoryIsRefused) {
-    const fixture::BuiltRom rom = RomBuilder().AddMarker("S_START").AddMarker("S_END").Build();
+    const fixture::BuiltRom rom = fixture::MinimalGame().Build();
     struct Case {
         uint32_t lumpCount;
         uint32_t directoryOffset;
@@ -77,9 +75,9 @@ TEST(CommandLine, ABadEmbeddedDirectoryIsRefused) {
     const Case cases[] = {
         {4097, rom.directoryOffset, "Wad_FindIwadLocation: Bad lump count 4097"},
         {0xFFFFFFFF, rom.directoryOffset, "Wad_FindIwadLocation: Bad lump count -1"},
-        {2, 0x7FFFFFF0, "Wad_FindIwadLocation: Directory lies outside the ROM image"},
-        {2, 0x800000 - rom.iwadOffset - 16, "Wad_FindIwadLocation: Directory lies outside the ROM image"},
-        {2, 0 - rom.iwadOffset - 16, "Wad_FindIwadLocation: Directory lies outside the ROM image"},
+        {40, 0x7FFFFFF0, "Wad_FindIwadLocation: Directory lies outside the ROM image"},
+        {40, 0x800000 - rom.iwadOffset - 16 * 39, "Wad_FindIwadLocation: Directory lies outside the ROM image"},
+        {40, 0 - rom.iwadOffset - 16, "Wad_FindIwadLocation: Directory lies outside the ROM image"},
     };
     for (const Case& c : cases) {
         Bytes image = rom.image;
