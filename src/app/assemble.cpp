@@ -6,6 +6,7 @@
 #include "common/file.h"
 #include "common/log.h"
 #include "common/path.h"
+#include "map/maps.h"
 #include "rom/md5.h"
 #include "wad/output_wad.h"
 
@@ -26,10 +27,11 @@ void AddContentFile(const char* fileName) {
 }
 
 void AddMaps() {
-    for (int map = 1; map <= 33; ++map) {
+    for (int i = 0; i < kMapCount; ++i) {
         char name[16];
-        std::snprintf(name, sizeof name, "MAP%02d", map);
-        AddMarker(name);
+        std::snprintf(name, sizeof name, "MAP%02d", i + 1);
+        const ConvertedMap& map = convertedMaps[static_cast<size_t>(i)];
+        Wad_AddLump(name, map.size, map.bytes.data());
     }
 }
 

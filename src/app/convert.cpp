@@ -3,6 +3,7 @@
 #include "app/assemble.h"
 #include "codec/huffman.h"
 #include "common/path.h"
+#include "map/maps.h"
 #include "rom/iwad.h"
 #include "rom/rom_image.h"
 #include "wad/output_wad.h"
@@ -13,6 +14,7 @@
 // lumps in the order they are added.
 void Convert_Run() {
     Rom_Open();
+    Map_ConvertMaps();
     Wad_AssembleOutput();
 }
 
@@ -22,5 +24,6 @@ void Convert_Reset() {
     romHeader = RomHeader{};
     Wad_ResetIwad();
     Huff_Reset();
+    Map_Reset();
     Wad_InitOutput();
 }

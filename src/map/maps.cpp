@@ -1,0 +1,123 @@
+#include "map/maps.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/byteorder.h"
+#include "common/log.h"
+#include "rom/iwad.h"
+
+std::array<ConvertedMap, kMapCount> convertedMaps;
+
+// A map lump (little-endian, like the rest of the embedded IWAD):
+//   0   4 bytes   identification, copied unchanged
+//   4   int32     number N of the map's own lumps
+//   8   int32     offset D of the map's directory, from the start of the lump
+//   D   16 x N    directory: int32 position, int32 size, 8-byte name
+// The map proper is the first D + 16 N bytes; the rest of the lump is not
+// kept. Two directory entries, taken by position, hold texture references:
+//   entry 3: 12-byte records, signed texture numbers at offsets 4, 6 and 8;
+//   entry 8: 24-byte records, unsigned texture numbers at offsets 4 and 6.
+// Texture number t designates embedded directory entry T_START + 1 + t.
+namespace {
+
+constexpr int kHeaderSize = 12;
+constexpr int kEntrySize = 16;
+
+struct TextureReferences {
+    int entry;
+    int recordSize;
+    std::array<int, 3> fieldOffsets;
+    int fieldCount;
+    bool isSigned;
+};
+
+constexpr TextureReferences kSideReferences = {3, 12, {4, 6, 8}, 3, true};
+constexpr TextureReferences kSectorReferences = {8, 24, {4, 6, 0}, 2, false};
+
+uint16_t HashOfTextureNumber(const char* mapName, int textureStart, int textureNumber) {
+    const int64_t index = int64_t{textureStart} + 1 + textureNumber;
+    if (index < 0 || index >= kMaxLumps) {
+        Sys_Error("Map_ConvertMap: %s refers to texture %i outside the directory", mapName, textureNumber);
+    }
+    const LumpName name(iwadDirectory.entries[static_cast<size_t>(index)].name);
+    return Map_HashTextureName(name.view());
+}
+
+void RewriteReferences(std::span<uint8_t> map, int32_t directoryOffset, const TextureReferences& refs,
+                       const char* mapName, int textureStart) {
+    const uint8_t* entry = map.data() + directoryOffset + refs.entry * kEntrySize;
+    const int32_t position = static_cast<int32_t>(ReadLe32(entry));
+    const int32_t size = static_cast<int32_t>(ReadLe32(entry + 4));
+    const int32_t records = size / refs.recordSize;
+    if (records <= 0) {
+        return;
+    }
+    if (position < 0 || int64_t{records} * refs.recordSize > static_cast<int64_t>(map.size()) - position) {
+        Sys_Error("Map_ConvertMap: %s entry %i lies outside the map lump", mapName, refs.entry);
+    }
+    for (int32_t r = 0; r < records; ++r) {
+        uint8_t* record = map.data() + position + int64_t{r} * refs.recordSize;
+        for (int f = 0; f < refs.fieldCount; ++f) {
+            uint8_t* field = record + refs.fieldOffsets[f];
+            const uint16_t raw = ReadLe16(field);
+            const int textureNumber = refs.isSigned ? static_cast<int16_t>(raw) : raw;
+            WriteLe16(field, HashOfTextureNumber(mapName, textureStart, textureNumber));
+        }
+    }
+}
+
+}  // namespace
+
+uint16_t Map_HashTextureName(std::string_view name) {
+    uint32_t h = 1315423911u;
+    for (size_t i = 0; i < name.size() && i < 8 && name[i] != '\0'; ++i) {
+        int value = static_cast<int8_t>(name[i]);
+        if (value >= 'a' && value <= 'z') {
+            value -= 'a' - 'A';
+        }
+        h ^= (h << 5) + (h >> 2) + static_cast<uint32_t>(value);
+    }
+    return static_cast<uint16_t>(h);
+}
+
+void Map_ConvertMap(int index) {
+    char name[16];
+    std::snprintf(name, sizeof name, "MAP%02d", index + 1);
+    const int lumpNumber = Wad_GetLumpNum(name);
+    loadedLumps[lumpNumber] = Wad_GetLump(name, true);
+    const MemBlock& lump = loadedLumps[lumpNumber];
+    const int32_t size = iwadDirectory.entries[lumpNumber].size;
+
+    if (size < kHeaderSize) {
+        Sys_Error("Map_ConvertMap: %s is too short to be a map", name);
+    }
+    const int32_t lumpCount = static_cast<int32_t>(ReadLe32(lump.data() + 4));
+    const int32_t directoryOffset = static_cast<int32_t>(ReadLe32(lump.data() + 8));
+    const int64_t properEnd = int64_t{directoryOffset} + int64_t{lumpCount} * kEntrySize;
+    const int64_t lastEntryEnd = int64_t{directoryOffset} + (kSectorReferences.entry + 1) * kEntrySize;
+    if (lumpCount < 0 || directoryOffset < 0 || properEnd < kHeaderSize || properEnd > size ||
+        lastEntryEnd > size) {
+        Sys_Error("Map_ConvertMap: %s directory lies outside the map lump", name);
+    }
+
+    ConvertedMap& map = convertedMaps[static_cast<size_t>(index)];
+    map.size = size;
+    map.bytes = Mem_Alloc(size);
+    std::memcpy(map.bytes.data(), lump.data(), static_cast<size_t>(properEnd));
+
+    const int textureStart = Wad_GetLumpNum("T_START");
+    RewriteReferences(map.bytes.span(), directoryOffset, kSideReferences, name, textureStart);
+    RewriteReferences(map.bytes.span(), directoryOffset, kSectorReferences, name, textureStart);
+}
+
+void Map_ConvertMaps() {
+    for (int i = 0; i < kMapCount; ++i) {
+        Map_ConvertMap(i);
+        Log_Progress("Decompressing MAP%02d...", i + 1);
+    }
+}
+
+void Map_Reset() {
+    convertedMaps = {};
+}

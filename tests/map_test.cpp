@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "map/maps.h"
+#include "rom/iwad.h"
+#include "support/game_builder.h"
+#include "support/in_process.h"
+#include "support/map_builder.h"
+
+namespace {
+
+using fixture::GameContent;
+using fixture::LumpSpec;
+using fixture::Packing;
+
+TEST(MapHashTextureName, SampleValues) {
+    const std::pair<std::string, uint16_t> cases[] = {
+        {"", 0xC6A7},       {"A", 0x006D},        {"a", 0x006D},
+        {"T_START", 0xB184}, {"\xC1", 0x00ED},     {"LONGNAME", Map_HashTextureName("LONGNAMEXYZ")},
+    };
+    for (const auto& [name, hash] : cases) {
+        EXPECT_EQ(Map_HashTextureName(name), hash) << name;
+        EXPECT_EQ(ReferenceTextureHash(name), hash) << name;
+    }
+}
+
+// A game whose textures area holds the named lumps (plain data: the map
+// stage only reads their names), with MAP01 replaced by `map`.
+GameContent GameWithMap(const Bytes& map, Packing packing = Packing::Plain) {
+    GameContent game = fixture::MinimalGame();
+    for (const char* name : {"BRICK1", "brick2", "WOODWALL"}) {
+        game.textures.push_back({name, {1, 2, 3, 4}});
+    }
+    game.maps[0] = {"MAP01", map, packing};
+    return game;
+}
+
+// The texture lump names as the embedded directory will hold them, by the
+// texture number that designates them (T_START is number -1).
+std::string NameOfTexture(const fixture::BuiltRom&, int number) {
+    const char* names[] = {"T_START", "BRICK1", "brick2", "WOODWALL", "T_END", "MAP01"};
+    return names[number + 1];
+}
+
+Bytes ExpectedConversion(const BuiltMap& built, const MapSpec& spec, const fixture::BuiltRom& rom) {
+    Bytes expected(built.lump.size(), 0);
+    const size_t properEnd = built.directoryAt + 16 * static_cast<size_t>(spec.lumpCount);
+    std::copy_n(built.lump.begin(), properEnd, expected.begin());
+    auto put = [&](size_t at, uint16_t hash) {
+        expected[at] = static_cast<uint8_t>(hash);
+        expected[at + 1] = static_cast<uint8_t>(hash >> 8);
+    };
+    for (size_t r = 0; r < spec.sides.size(); ++r) {
+        for (size_t f = 0; f < 3; ++f) {
+            put(built.sideRecordsAt + 12 * r + 4 + 2 * f,
+                ReferenceTextureHash(NameOfTexture(rom, spec.sides[r][f])));
+        }
+    }
+    for (size_t r = 0; r < spec.sectors.size(); ++r) {
+        for (size_t f = 0; f < 2; ++f) {
+            put(built.sectorRecordsAt + 24 * r + 4 + 2 * f,
+                ReferenceTextureHash(NameOfTexture(rom, spec.sectors[r][f])));
+        }
+    }
+    return expected;
+}
+
+TEST(MapConvert, RewritesEveryTextureReferenceAsTheHashOfItsName) {
+    MapSpec spec;
+    spec.sides = {{0, 1, 2}, {-1, 3, 4}, {2, 2, 0}};
+    spec.sectors = {{0, 1}, {2, 4}};
+    spec.trailingBytes = 20;  // the converted map ends in zeros instead
+    spec.sectorBytesExtra = 1;  // a size of 49: two records, the last byte left alone
+    const BuiltMap built = BuildMap(spec);
+    const GameContent game = GameWithMap(built.lump);
+    const fixture::BuiltRom rom = game.Build();
+    LoadedRom loaded(rom.image);
+    Map_ConvertMaps();
+
+    const ConvertedMap& map = convertedMaps[0];
+    ASSERT_EQ(map.size, static_cast<int32_t>(built.lump.size()));
+    EXPECT_EQ(ToHex(Bytes(map.bytes.span().begin(), map.bytes.span().end())),
+              ToHex(ExpectedConversion(built, spec, rom)));
+    EXPECT_EQ(map.bytes.span()[built.sectorRecordsAt + 48], 0xA5);
+    for (int i = 1; i < kMapCount; ++i) {
+        EXPECT_EQ(convertedMaps[static_cast<size_t>(i)].size, static_cast<int32_t>(fixture::EmptyMap().size()));
+    }
+}
+
+TEST(MapConvert, NumbersPastTheLastLumpDesignateEmptyNamesOfTheDirectoryArea) {
+    MapSpec spec;
+    spec.sides = {{1000, -1, 0}};
+    const BuiltMap built = BuildMap(spec);
+    LoadedRom loaded(GameWithMap(built.lump).Build().image);
+    Map_ConvertMaps();
+    const uint8_t* record = convertedMaps[0].bytes.data() + built.sideRecordsAt;
+    EXPECT_EQ(record[4] | record[5] << 8, 0xC6A7);
+    EXPECT_EQ(record[6] | record[7] << 8, 0xB184);
+}
+
+TEST(MapConvert, MalformedMapsEndInAnOrderlyError) {
+    MapSpec twoSides;
+    twoSides.sides = {{0, 0, 0}, {0, 0, 0}};
+    struct Case {
+        const char* what;
+        Bytes map;
+        std::string message;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"shorter than its header", {'P', 'W', 'A', 'D', 0, 0}, "Map_ConvertMap: MAP01 is too short to be a map"});
+    {
+        Bytes map = BuildMap(twoSides).lump;
+        map[4] = 200;  // 200 entries reach past the lump
+        cases.push_back({"directory past the end", map, "Map_ConvertMap: MAP01 directory lies outside the map lump"});
+    }
+    {
+        Bytes map = BuildMap(twoSides).lump;
+        map[8] = 0;  // no entries, directory at 0: the map proper would end inside its header
+        map[9] = 0;
+        map[4] = 0;
+        cases.push_back({"directory inside the header", map, "Map_ConvertMap: MAP01 directory lies outside the map lump"});
+    }
+    {
+        const BuiltMap built = BuildMap(twoSides);
+        Bytes map = built.lump;
+        map[built.directoryAt + 3 * 16 + 5] = 0x10;  // entry 3 size grows past the lump
+        cases.push_back({"records past the end", map, "Map_ConvertMap: MAP01 entry 3 lies outside the map lump"});
+    }
+    {
+        MapSpec spec;
+        spec.sectors = {{0, 0xFFFF}};
+        cases.push_back({"texture outside the directory", BuildMap(spec).lump,
+                         "Map_ConvertMap: MAP01 refers to texture 65535 outside the directory"});
+    }
+    for (const Case& c : cases) {
+        LoadedRom loaded(GameWithMap(c.map).Build().image);
+        EXPECT_EQ(FatalMessageOf([] { Map_ConvertMaps(); }), c.message) << c.what;
+    }
+
+    GameContent noMap05 = fixture::MinimalGame();
+    noMap05.maps.erase(noMap05.maps.begin() + 4);
+    LoadedRom loaded(noMap05.Build().image);
+    EXPECT_EQ(FatalMessageOf([] { Map_ConvertMaps(); }), "Wad_GetLumpNum: MAP05 not found!");
+}
+
+}  // namespace

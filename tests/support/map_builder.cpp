@@ -1,0 +1,69 @@
+#include "support/map_builder.h"
+
+#include <algorithm>
+
+BuiltMap BuildMap(const MapSpec& spec) {
+    BuiltMap built;
+    Bytes& map = built.lump;
+    PutText(map, "PWAD");
+    PutLe32(map, static_cast<uint32_t>(spec.lumpCount));
+    PutLe32(map, 0);  // directory offset, set below
+
+    // Records first: a few bytes of other data, then the side and sector records.
+    PutText(map, "THINGSXX");
+    built.sideRecordsAt = map.size();
+    for (const auto& side : spec.sides) {
+        PutLe16(map, 0x1111);
+        PutLe16(map, 0x2222);
+        for (int16_t texture : side) {
+            PutLe16(map, static_cast<uint16_t>(texture));
+        }
+        PutLe16(map, 0x3333);
+    }
+    map.resize(map.size() + static_cast<size_t>(std::max(spec.sideBytesExtra, 0)), 0x5A);
+    built.sectorRecordsAt = map.size();
+    for (const auto& sector : spec.sectors) {
+        PutLe16(map, 0x4444);
+        PutLe16(map, 0x5555);
+        for (uint16_t texture : sector) {
+            PutLe16(map, texture);
+        }
+        for (int i = 0; i < 8; ++i) {
+            PutLe16(map, 0x6600 + static_cast<uint32_t>(i));
+        }
+    }
+    map.resize(map.size() + static_cast<size_t>(std::max(spec.sectorBytesExtra, 0)), 0xA5);
+
+    built.directoryAt = map.size();
+    for (int i = 0; i < spec.lumpCount; ++i) {
+        uint32_t position = 12;
+        uint32_t size = 8;
+        if (i == 3) {
+            position = static_cast<uint32_t>(built.sideRecordsAt);
+            size = static_cast<uint32_t>(spec.sides.size() * 12 + spec.sideBytesExtra);
+        } else if (i == 8) {
+            position = static_cast<uint32_t>(built.sectorRecordsAt);
+            size = static_cast<uint32_t>(spec.sectors.size() * 24 + spec.sectorBytesExtra);
+        }
+        PutLe32(map, position);
+        PutLe32(map, size);
+        PutName(map, "LUMP" + std::to_string(i), 8);
+    }
+    for (int i = 0; i < 4; ++i) {
+        map[8 + i] = static_cast<uint8_t>(built.directoryAt >> (8 * i));
+    }
+    map.resize(map.size() + spec.trailingBytes, 0xEE);
+    return built;
+}
+
+uint16_t ReferenceTextureHash(const std::string& name) {
+    uint32_t h = 1315423911u;
+    for (size_t i = 0; i < name.size() && i < 8 && name[i] != '\0'; ++i) {
+        signed char c = static_cast<signed char>(name[i]);
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<signed char>(c - 32);
+        }
+        h = h ^ ((h << 5) + (h >> 2) + static_cast<uint32_t>(static_cast<int32_t>(c)));
+    }
+    return static_cast<uint16_t>(h & 0xFFFF);
+}
