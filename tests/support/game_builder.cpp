@@ -39,9 +39,24 @@ RomBuilder GameContent::Builder() const {
     return builder;
 }
 
+std::vector<std::string> GameContent::LumpNames() const {
+    std::vector<std::string> names{"S_START"};
+    auto append = [&](const std::vector<LumpSpec>& group) {
+        for (const LumpSpec& lump : group) {
+            names.push_back(lump.name);
+        }
+    };
+    append(sprites);
+    names.insert(names.end(), {"S_END", "T_START"});
+    append(textures);
+    names.push_back("T_END");
+    append(others);
+    append(maps);
+    return names;
+}
+
 Bytes EmptyMap(int lumpCount) {
-    Bytes map;
-    PutText(map, "PWAD");
+    Bytes map = {'P', 'W', 'A', 'D'};
     PutLe32(map, static_cast<uint32_t>(lumpCount));
     PutLe32(map, 12);
     for (int i = 0; i < lumpCount; ++i) {

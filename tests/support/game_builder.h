@@ -29,6 +29,8 @@ struct GameContent {
 
     // S_START, sprites, S_END, T_START, textures, T_END, others, maps.
     RomBuilder Builder() const;
+    // The names of the embedded directory's entries, in that order.
+    std::vector<std::string> LumpNames() const;
     BuiltRom Build() const { return Builder().Build(); }
 };
 

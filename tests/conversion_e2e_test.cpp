@@ -1,0 +1,223 @@
+// Whole conversions of fixture images by the fixture executable, checked
+// through an independent reader of the IWAD it writes.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "support/game_builder.h"
+#include "support/map_builder.h"
+#include "support/run_converter.h"
+#include "support/wad_reader.h"
+
+namespace {
+
+using fixture::GameContent;
+
+const char* const kContentPictures[] = {"FANCRED", "CRSHAIRS", "BUTTONS", "CONFONT", "CURSOR"};
+const char* const kContentFiles[] = {"PALPLAY3.ACT", "FANCRED.PNG", "CRSHAIRS.PNG", "BUTTONS.PNG", "CONFONT.PNG",
+                                     "CURSOR.PNG",   "MAPINFO.TXT", "ANIMDEFS.TXT", "SKYDEFS.TXT"};
+
+std::vector<std::string> MapNames() {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 33; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "MAP%02d", i);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// The fixed lump order: each inner vector is a run that must appear exactly
+// so, one after another; between two runs stands a stretch that a conversion
+// stage fills (sprites, palettes, textures, graphics and HUD sprites, music).
+std::vector<std::vector<std::string>> FixedRuns() {
+    std::vector<std::string> tail = {"DS_END"};
+    for (const std::string& map : MapNames()) {
+        tail.push_back(map);
+    }
+    tail.insert(tail.end(), {"MAPINFO", "ANIMDEFS", "SKYDEFS", "CHECKSUM", "ENDOFWAD"});
+    std::vector<std::string> graphicsEnd(std::begin(kContentPictures), std::end(kContentPictures));
+    graphicsEnd.insert(graphicsEnd.end(), {"G_END", "DS_START"});
+    return {{"S_START"}, {"S_END"}, {"PALPLAY3", "T_START"}, {"T_END", "G_START"}, graphicsEnd, tail};
+}
+
+void ExpectFixedOrder(const std::vector<std::string>& names) {
+    size_t at = 0;
+    bool first = true;
+    for (const auto& run : FixedRuns()) {
+        const auto found = std::search(names.begin() + static_cast<std::ptrdiff_t>(at), names.end(), run.begin(),
+                                       run.end());
+        ASSERT_NE(found, names.end()) << "missing run starting " << run.front();
+        if (first) {
+            EXPECT_EQ(found, names.begin());
+        }
+        first = false;
+        at = static_cast<size_t>(found - names.begin()) + run.size();
+    }
+    EXPECT_EQ(at, names.size());
+}
+
+std::string Md5sumOf(const ScratchDir& dir, const Bytes& stream) {
+    dir.WriteFile("stream.bin", stream);
+    const RunResult run = RunProgram("/usr/bin/md5sum", {"stream.bin"}, dir.path());
+    return run.output.substr(0, 32);
+}
+
+Bytes ChecksumStream(const WadFile& wad) {
+    Bytes stream;
+    const size_t end = wad.IndexOf("CHECKSUM");
+    for (size_t i = 0; i < end; ++i) {
+        PutText(stream, wad.lumps[i].name);
+        stream.push_back(0);
+        PutBe32(stream, static_cast<uint32_t>(i));
+        PutBe32(stream, static_cast<uint32_t>(wad.lumps[i].data.size()));
+    }
+    return stream;
+}
+
+struct ConvertedGame {
+    ScratchDir dir;
+    RunResult run;
+    Bytes file;
+    WadFile wad;
+};
+
+void Convert(ConvertedGame& out, const GameContent& game) {
+    out.dir.InstallContent();
+    out.dir.WriteFile("game.z64", game.Build().image);
+    out.run = RunProgram(kFixtureExe, {"game.z64"}, out.dir.path());
+    ASSERT_EQ(out.run.exitStatus, 0) << out.run.output;
+    out.file = out.dir.ReadFile("MURKEN.WAD");
+    out.wad = ReadWad(out.file);
+}
+
+// A game whose MAP01 refers to the lumps that follow T_START.
+GameContent GameWithReferences(fixture::Identity identity, MapSpec& spec, BuiltMap& map) {
+    GameContent game = fixture::MinimalGame(identity);
+    spec.sides = {{-1, 0, 1}, {2, 3, 4}};
+    spec.sectors = {{0, 5}};
+    spec.trailingBytes = 8;
+    map = BuildMap(spec);
+    game.maps[0].plain = map.lump;
+    return game;
+}
+
+TEST(Conversion, WritesEveryLumpInItsFixedOrderWithTheChecksumOfTheLumpList) {
+    for (const fixture::Identity identity : fixture::kIdentities) {
+        SCOPED_TRACE(fixture::IdentityName(identity));
+        MapSpec spec;
+        BuiltMap map;
+        const GameContent game = GameWithReferences(identity, spec, map);
+        ConvertedGame converted;
+        Convert(converted, game);
+        const WadFile& wad = converted.wad;
+        ExpectFixedOrder(wad.Names());
+
+        EXPECT_EQ(ToHex(wad.Lump("CHECKSUM").data), Md5sumOf(converted.dir, ChecksumStream(wad)));
+        EXPECT_TRUE(wad.Lump("ENDOFWAD").data.empty());
+        for (const char* file : kContentFiles) {
+            std::string lump = file;
+            lump.resize(lump.find('.'));
+            EXPECT_EQ(wad.Lump(lump).data, converted.dir.ReadFile(std::string("Content/") + file)) << file;
+        }
+
+        // MAP01: the map proper with each reference replaced by the hash of
+        // the name of embedded entry T_START + 1 + number; zeros after it.
+        const std::vector<std::string> embedded = game.LumpNames();
+        const size_t textureStart = static_cast<size_t>(
+            std::find(embedded.begin(), embedded.end(), "T_START") - embedded.begin());
+        Bytes expected(map.lump.size(), 0);
+        const size_t properEnd = map.directoryAt + 16 * static_cast<size_t>(spec.lumpCount);
+        std::copy_n(map.lump.begin(), properEnd, expected.begin());
+        auto rewrite = [&](size_t at, int number) {
+            const uint16_t hash = ReferenceTextureHash(embedded.at(textureStart + 1 + static_cast<size_t>(number)));
+            expected[at] = static_cast<uint8_t>(hash);
+            expected[at + 1] = static_cast<uint8_t>(hash >> 8);
+        };
+        for (size_t r = 0; r < spec.sides.size(); ++r) {
+            for (size_t f = 0; f < 3; ++f) {
+                rewrite(map.sideRecordsAt + 12 * r + 4 + 2 * f, spec.sides[r][f]);
+            }
+        }
+        for (size_t f = 0; f < 2; ++f) {
+            rewrite(map.sectorRecordsAt + 4 + 2 * f, spec.sectors[0][f]);
+        }
+        EXPECT_EQ(ToHex(wad.Lump("MAP01").data), ToHex(expected));
+        for (const std::string& name : MapNames()) {
+            if (name != "MAP01") {
+                EXPECT_EQ(wad.Lump(name).data, fixture::EmptyMap()) << name;
+            }
+        }
+    }
+}
+
+TEST(Conversion, PrintsAProgressLineForEveryMapAndLumpThenTheSuccessLine) {
+    ConvertedGame converted;
+    Convert(converted, fixture::MinimalGame());
+    const std::vector<std::string> lines = converted.run.Lines();
+
+    std::vector<std::string> mapLines;
+    std::vector<std::string> lumpLines;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].starts_with("Decompressing MAP") || lines[i].starts_with("Adding Lump: ")) {
+            ASSERT_LT(i + 1, lines.size());
+            EXPECT_EQ(lines[i + 1], "") << lines[i];
+            (lines[i].starts_with("Adding") ? lumpLines : mapLines).push_back(lines[i]);
+        }
+    }
+    std::vector<std::string> expectedMapLines;
+    for (const std::string& name : MapNames()) {
+        expectedMapLines.push_back("Decompressing " + name + "...");
+    }
+    EXPECT_EQ(mapLines, expectedMapLines);
+    std::vector<std::string> expectedLumpLines;
+    for (const std::string& name : converted.wad.Names()) {
+        expectedLumpLines.push_back("Adding Lump: " + name + "...");
+    }
+    EXPECT_EQ(lumpLines, expectedLumpLines);
+    const auto writing = std::find(lines.begin(), lines.end(), "Writing IWAD File...");
+    ASSERT_NE(writing, lines.end());
+    EXPECT_EQ(*(writing + 1), "");
+    EXPECT_EQ(*(writing + 2), "Sucessfully created ./MURKEN.WAD");
+
+    struct stat info{};
+    stat((converted.dir / "MURKEN.WAD").c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0400u);
+}
+
+TEST(Conversion, AFailedRunLeavesTheEarlierFileAndASuccessfulOneReplacesIt) {
+    ScratchDir dir;
+    dir.InstallContent();
+    const Bytes image = fixture::MinimalGame().Build().image;
+    dir.WriteFile("game.z64", image);
+    const Bytes earlier = {'o', 'l', 'd'};
+    dir.WriteFile("MURKEN.WAD", earlier);
+    chmod((dir / "MURKEN.WAD").c_str(), 0400);
+
+    std::filesystem::remove(dir / "Content/CURSOR.PNG");
+    const RunResult failed = RunProgram(kFixtureExe, {"game.z64"}, dir.path());
+    EXPECT_EQ(failed.exitStatus, 1);
+    EXPECT_EQ(failed.Lines().back(), "ERROR: Couldn't read file Content/CURSOR.PNG");
+    EXPECT_EQ(dir.ReadFile("MURKEN.WAD"), earlier);
+
+    std::filesystem::copy(std::filesystem::path(MURKEN_CONTENT_DIR) / "CURSOR.PNG", dir / "Content/CURSOR.PNG");
+    const RunResult first = RunProgram(kFixtureExe, {"game.z64"}, dir.path());
+    ASSERT_EQ(first.exitStatus, 0) << first.output;
+    const Bytes firstFile = dir.ReadFile("MURKEN.WAD");
+    EXPECT_NO_THROW(ReadWad(firstFile));
+    const RunResult second = RunProgram(kFixtureExe, {"game.z64"}, dir.path());
+    ASSERT_EQ(second.exitStatus, 0) << second.output;
+    EXPECT_EQ(dir.ReadFile("MURKEN.WAD"), firstFile) << "two runs over the same image differ";
+
+    // Only the image, the Content files and the outputs: no temporary files.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "game.z64" || name == "Content" || name == "MURKEN.WAD" || name == "ROVAROD.SF2")
+            << name;
+    }
+}
+
+}  // namespace
