@@ -2,10 +2,31 @@
 
 // Adaptive-Huffman window decompression of embedded IWAD lumps (textures and
 // maps).
+//
+// The stream is a bit string, each byte read most significant bit first. It
+// codes symbols 0 to 628 with an adaptive Huffman tree:
+//   0 to 255    a literal byte;
+//   256         the end of the stream;
+//   257 to 628  a copy: class k = (s - 257) / 62, length (s - 257) % 62 + 3
+//               (3 to 64). After the symbol come 4, 6, 8, 10, 12 or 14 extra
+//               bits (class 0 to 5), least significant bit first, added to
+//               the class's offset base 0, 16, 80, 336, 1360 or 5456. The
+//               copy's source ends `offset` bytes before the first byte it
+//               writes, so it starts length + offset (at most 21903) bytes
+//               back and never overlaps what it writes.
+// Copies read a 21903-byte window that holds the bytes last written. The
+// window is zero at program start and keeps its bytes from one call to the
+// next, while its write position, the tree and the bit reader start afresh at
+// every call; a copy may therefore reach into the previous lump's bytes.
+// Once the input is exhausted every further byte reads as 0xFF. The plain size
+// comes from the lump's directory entry; bytes the stream does not produce
+// stay as they are (zero in a fresh buffer).
 
 #include <cstdint>
 #include <span>
 
+// Decodes `input` into `output`; fatal ("Overflowed output buffer") for a
+// stream that would write past the end of the output.
 void Huff_Decode(std::span<const uint8_t> input, std::span<uint8_t> output);
 
 // Clears the window that one call leaves for the next, as at program start.
