@@ -89,16 +89,20 @@ void CopyHeader() {
 }  // namespace
 
 void Rom_Open() {
-    romImage.data = File_Read(romPaths.romPath);
+    Rom_Load(File_Read(romPaths.romPath), romPaths.romPath);
+}
+
+void Rom_Load(MemBlock image, std::string_view path) {
+    romImage.data = std::move(image);
     if (romImage.length() <= 0) {
         Sys_Error("Rom_Open: Rom file length <= 0");
     }
-    if (!HasRomExtension(romPaths.romPath)) {
+    if (!HasRomExtension(path)) {
         Sys_Error("RIvo_RomOpen: Not a valid n64 rom..");
     }
     ByteOrder order;
     if (!OrderFromMagic(romImage.bytes(), order)) {
-        order = OrderFromName(romPaths.romPath);
+        order = OrderFromName(path);
     }
     Normalise(romImage.bytes(), order);
     CopyHeader();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "common/memory.h"
 
@@ -45,4 +46,6 @@ extern RomHeader romHeader;
 // Reads the ROM named in romPaths, normalises its byte order, copies the
 // header, verifies the identification digest and locates the embedded IWAD.
 void Rom_Open();
+// The same for an image already in memory, read from a file with this path.
+void Rom_Load(MemBlock image, std::string_view path);
 void Rom_Close();
