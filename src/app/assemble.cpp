@@ -6,6 +6,9 @@
 #include "common/file.h"
 #include "common/log.h"
 #include "common/path.h"
+#include "gfx/graphics.h"
+#include "gfx/sprites.h"
+#include "gfx/textures.h"
 #include "map/maps.h"
 #include "rom/md5.h"
 #include "wad/output_wad.h"
@@ -42,11 +45,28 @@ void Wad_AssembleOutput() {
     Md5_Init(checksumContext);
 
     AddMarker("S_START");
+    for (const SpriteRecord& sprite : Gfx_NormalSprites()) {
+        Gfx_AddSprite(sprite);
+    }
     AddMarker("S_END");
+    for (const SpritePalette& palette : Gfx_SpritePalettes()) {
+        Gfx_AddPaletteLump(palette);
+    }
     AddContentFile("PALPLAY3.ACT");
     AddMarker("T_START");
+    for (const TextureRecord& texture : Gfx_Textures()) {
+        Gfx_AddTexture(texture);
+    }
     AddMarker("T_END");
     AddMarker("G_START");
+    for (const GraphicRecord& graphic : Gfx_Graphics()) {
+        if (graphic.pixels) {
+            Gfx_AddGraphic(graphic);
+        }
+    }
+    for (const SpriteRecord& sprite : Gfx_HudSprites()) {
+        Gfx_AddHudSprite(sprite);
+    }
     for (const char* picture : {"FANCRED.PNG", "CRSHAIRS.PNG", "BUTTONS.PNG", "CONFONT.PNG", "CURSOR.PNG"}) {
         AddContentFile(picture);
     }

@@ -3,6 +3,10 @@
 #include "app/assemble.h"
 #include "codec/huffman.h"
 #include "common/path.h"
+#include "gfx/graphics.h"
+#include "gfx/reset.h"
+#include "gfx/sprites.h"
+#include "gfx/textures.h"
 #include "map/maps.h"
 #include "rom/iwad.h"
 #include "rom/rom_image.h"
@@ -14,6 +18,9 @@
 // lumps in the order they are added.
 void Convert_Run() {
     Rom_Open();
+    Gfx_ConvertSprites();
+    Gfx_ConvertGraphics();
+    Gfx_ConvertTextures();
     Map_ConvertMaps();
     Wad_AssembleOutput();
 }
@@ -25,5 +32,6 @@ void Convert_Reset() {
     Wad_ResetIwad();
     Huff_Reset();
     Map_Reset();
+    Gfx_Reset();
     Wad_InitOutput();
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "support/gfx_builder.h"
+
 namespace fixture {
 
 namespace {
@@ -31,6 +33,9 @@ RomBuilder GameContent::Builder() const {
         AddSpec(builder, lump);
     }
     for (const LumpSpec& lump : maps) {
+        AddSpec(builder, lump);
+    }
+    for (const LumpSpec& lump : images) {
         AddSpec(builder, lump);
     }
     if (!soundBlock.empty()) {
@@ -70,6 +75,7 @@ Bytes EmptyMap(int lumpCount) {
 GameContent MinimalGame(Identity identity) {
     GameContent game;
     game.identity = identity;
+    AddMinimalImages(game);
     for (int map = 1; map <= 33; ++map) {
         char name[8];
         std::snprintf(name, sizeof name, "MAP%02d", map);

@@ -25,9 +25,10 @@ struct GameContent {
     std::vector<LumpSpec> textures;  // between T_START and T_END
     std::vector<LumpSpec> others;    // graphics, HUD sprites and anything else
     std::vector<LumpSpec> maps;      // MAP01 to MAP33 in order, after the others
+    std::vector<LumpSpec> images;    // graphic screens, skies, HUD sprites, after the maps
     Bytes soundBlock;                // bank, sequences and samples
 
-    // S_START, sprites, S_END, T_START, textures, T_END, others, maps.
+    // S_START, sprites, S_END, T_START, textures, T_END, others, maps, images.
     RomBuilder Builder() const;
     // The names of the embedded directory's entries, in that order.
     std::vector<std::string> LumpNames() const;

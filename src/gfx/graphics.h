@@ -1,0 +1,43 @@
+#pragma once
+
+// Full-screen graphics and sky images, named in a fixed table whose rows are
+// chosen by the cartridge's region.
+//
+// Graphic lump (after LZ decompression), big-endian:
+//   0  2 unused fields of 16 bits
+//   4  width, 16-bit         6  height, 16-bit
+//   8  width x height pixel bytes, padded with zeros to a multiple of 8 (N8)
+//   8 + N8  256 RGBA5551 palette entries (not read for FIRE, whose palette is
+//           a generated grey ramp)
+//
+// CLOUD is a 64 x 64 picture whatever its header says: 4096 pixel bytes at
+// offset 8 in which the odd rows have the two 4-byte halves of each 8-byte
+// unit exchanged, and 256 palette entries at offset 4104.
+
+#include <cstdint>
+#include <span>
+
+#include "common/memory.h"
+#include "gfx/palette_png.h"
+
+struct GraphicRecord {
+    int32_t width = 0;   // the stored width padded to a multiple of 4
+    int32_t height = 0;  // the stored height padded to a multiple of 4
+    // The picture at the top left, the padding columns and rows index 0. A
+    // null block marks a row that was not converted.
+    MemBlock pixels;
+    Palette256 palette{};
+    int lumpIndex = 0;
+};
+
+// The graphics stage: every GfxTable row the cartridge's region accepts.
+void Gfx_ConvertGraphics();
+
+// Encodes one record as an 8-bit PNG and adds it to the output IWAD.
+void Gfx_AddGraphic(const GraphicRecord& graphic);
+
+// One record per GfxTable row, in row order; rows not converted have no
+// pixels.
+std::span<const GraphicRecord> Gfx_Graphics();
+
+void Gfx_ResetGraphics();

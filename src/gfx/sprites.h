@@ -1,0 +1,82 @@
+#pragma once
+
+// Sprites, sprite palettes and HUD sprites.
+//
+// Sprite lump (after LZ decompression), header of eight big-endian 16-bit
+// fields:
+//   0  unused
+//   2  format: -1 (0xFFFF) 8 bits per pixel, anything else 4 bits per pixel
+//   4  palette offset, signed: a 4-bit sprite's 16 entries start at 16 + this
+//   6  x offset, signed          8  y offset, signed
+//   10 width                     12 height
+//   14 tile height, signed: rows per tile of the row interleave
+// then from offset 16, H rows of W pixels, W being the width padded to a
+// multiple of 16 (4-bit) or 8 (8-bit): 4-bit two pixels a byte with the HIGH
+// nibble left; 8-bit one byte a pixel, followed, for a sprite with its own
+// palette, by 256 RGBA5551 entries at 16 + W x H.
+//
+// Rows are stored in the console's layout: within each tile of T rows, the
+// rows at odd positions have the two 4-byte halves of each 8-byte unit
+// exchanged. A tile height of 0 or less never ends a tile (every odd row is
+// exchanged); a tile height of 1 exchanges nothing.
+//
+// Palette lump: a lump between the sprite markers whose name begins with
+// "PAL": an 8-byte header, then 256 RGBA5551 entries. An 8-bit sprite uses the
+// palette lump whose name continues (after "PAL") with the sprite's 4-letter
+// prefix, or else its own.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "common/memory.h"
+#include "gfx/palette_png.h"
+
+constexpr int kMaxSprites = 2048;
+constexpr int kMaxSpritePalettes = 24;
+
+struct SpriteRecord {
+    int32_t width = 0;  // padded to the multiple of 16 (4-bit) or 8 (8-bit)
+    int32_t height = 0;
+    int16_t xOffset = 0;
+    int16_t yOffset = 0;
+    // Written with 8 bits per pixel and 256 entries; otherwise with 4 bits
+    // per pixel and the 16 entries of its own palette.
+    bool fullPalette = false;
+    // One palette index a byte; without a full palette packed two a byte,
+    // the LOW nibble being the left pixel.
+    MemBlock pixels;
+    Palette256 palette{};  // its own palette (unused for 8-bit normal sprites)
+    int lumpIndex = 0;
+};
+
+struct SpritePalette {
+    Palette256 colours{};
+    std::array<char, 8> name{};  // the lump's name, compression flag cleared
+};
+
+// The palette of the image being written: filled by each 8-bit normal sprite
+// and each texture before encoding.
+extern Palette256 workPalette;
+
+// The sprite stage: every lump between S_START and S_END, then the HUD
+// sprites of the region.
+void Gfx_ConvertSprites();
+// Converts the lump already read into loadedLumps at `lumpIndex`.
+void Gfx_ConvertSprite(int lumpIndex);
+
+// Output of one normal sprite, one palette lump (768 bytes of RGB), one HUD
+// sprite.
+void Gfx_AddSprite(const SpriteRecord& sprite);
+void Gfx_AddPaletteLump(const SpritePalette& palette);
+void Gfx_AddHudSprite(const SpriteRecord& sprite);
+
+// The records made from the lumps between the sprite markers, in order.
+std::span<const SpriteRecord> Gfx_NormalSprites();
+// The HUD sprite records, in table order.
+std::span<const SpriteRecord> Gfx_HudSprites();
+std::span<const SpritePalette> Gfx_SpritePalettes();
+// The first normal sprite made from this lump, or null.
+const SpriteRecord* Gfx_FindNormalSprite(int lumpIndex);
+
+void Gfx_ResetSprites();

@@ -1,0 +1,60 @@
+#pragma once
+
+// Textures: the lumps between T_START and T_END, 4-bit images with 16-colour
+// palettes in the console's layout.
+//
+// Texture lump (after adaptive-Huffman decompression), big-endian:
+//   0  unused                     2  palette count P
+//   4  width exponent             6  height exponent (sizes are powers of two)
+//   8  L = width x height / 2 pixel bytes, padded with zeros to a multiple of
+//      8 (L8); the HIGH nibble of each byte is the left pixel, and for widths
+//      of 16 or more the odd rows have the two 4-byte halves of each 8-byte
+//      unit exchanged
+//   8 + L8  P palettes of 16 RGBA5551 entries
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "common/memory.h"
+#include "gfx/palette_png.h"
+
+constexpr int kMaxTextures = 800;
+constexpr int kMaxTexturePalettes = 16;
+
+struct TextureHeader {
+    uint16_t paletteCount = 0;
+    uint16_t widthExponent = 0;
+    uint16_t heightExponent = 0;
+};
+
+// A texture lump taken apart, its pixels already in the encoder's layout.
+struct TextureSource {
+    TextureHeader header;
+    MemBlock pixels;       // L8 bytes: LOW nibble left, no row exchange
+    MemBlock rawPalettes;  // 32 x P bytes of RGBA5551
+};
+
+struct TextureRecord {
+    int32_t width = 0;
+    int32_t height = 0;
+    uint16_t paletteCount = 0;
+    // width x height bytes: the first width x height / 2 hold the image in the
+    // encoder's 4-bit layout, the rest zero.
+    MemBlock pixels;
+    Palette256 palettes{};  // block j (16 entries) holds palette j
+    int32_t pixelLength = 0;
+    int lumpIndex = 0;
+};
+
+// The texture stage: every lump between T_START and T_END, in order.
+void Gfx_ConvertTextures();
+// Parses one texture lump, already read into loadedLumps at `lumpIndex`.
+void Gfx_LoadTexture(TextureSource& source, int lumpIndex);
+
+// Encodes one record as a 4-bit PNG and adds it to the output IWAD.
+void Gfx_AddTexture(const TextureRecord& texture);
+
+std::span<const TextureRecord> Gfx_Textures();
+
+void Gfx_ResetTextures();
