@@ -57,6 +57,7 @@ std::vector<std::string> GameContent::LumpNames() const {
     names.push_back("T_END");
     append(others);
     append(maps);
+    append(images);
     return names;
 }
 
