@@ -1,0 +1,147 @@
+// Palette conversion and the PNG encoder, checked through an independent
+// reader of the files it writes.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "gfx/palette_png.h"
+#include "rom/iwad.h"
+#include "support/gfx_builder.h"
+#include "support/in_process.h"
+#include "support/png_reader.h"
+
+namespace {
+
+using fixture::RomBuilder;
+
+TEST(GfxConvertPalette, FiveBitComponentsLandInTheTopBitsAndEveryEntryIsOpaque) {
+    const std::pair<uint16_t, Rgba32> cases[] = {
+        {0xFFFF, {248, 248, 248, 255}}, {0x0001, {0, 0, 0, 255}},   {0xF800, {248, 0, 0, 255}},
+        {0x07C0, {0, 248, 0, 255}},     {0x003E, {0, 0, 248, 255}}, {0x8421, {128, 128, 128, 255}},
+    };
+    for (const auto& [stored, converted] : cases) {
+        Bytes in;
+        PutBe16(in, stored);
+        std::array<Rgba32, 2> out{};
+        Gfx_ConvertPalette(out, in, 2);  // one entry in the input: the second stays untouched
+        EXPECT_EQ(out[0], converted) << std::hex << stored;
+        EXPECT_EQ(out[1], Rgba32{});
+    }
+}
+
+// Lumps whose names decide the transparency rule. Png_Create only reads
+// their directory names (and the sprite markers for the grAb test).
+class PngCreate : public testing::Test {
+protected:
+    void SetUp() override {
+        RomBuilder builder;
+        builder.AddMarker("S_START").AddMarker("S_END");
+        for (const char* name : {"FIRE", "EVIL", "SPACE", "FINAL", "FIRES", "FIR", "TITLE"}) {
+            builder.AddMarker(name);
+        }
+        builder.AddLzLump("CLOUD", Bytes(64, 7));
+        loaded_ = std::make_unique<LoadedRom>(builder.Build().image);
+    }
+
+    static std::array<Rgba32, 256> Palette(Rgba32 first) {
+        std::array<Rgba32, 256> palette{};
+        for (size_t i = 0; i < palette.size(); ++i) {
+            palette[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 3), 7};
+        }
+        palette[0] = first;
+        return palette;
+    }
+
+    static DecodedPng Encode(int width, int height, int paletteCount, std::span<const Rgba32> palette, int bitDepth,
+                             const Bytes& pixels, const char* lumpName) {
+        const MemBlock png =
+            Png_Create(width, height, paletteCount, palette, bitDepth, pixels, Wad_GetLumpNum(lumpName));
+        return ReadPng(Bytes(png.span().begin(), png.span().end()));
+    }
+
+    std::unique_ptr<LoadedRom> loaded_;
+};
+
+TEST_F(PngCreate, IndexZeroIsTransparentWhenBlackExceptInTheFiveBackdropPictures) {
+    struct Case {
+        const char* lump;
+        Rgba32 first;
+        bool transparent;
+    };
+    const Case cases[] = {
+        {"TITLE", {0, 0, 0, 255}, true},  {"TITLE", {0, 0, 0, 0}, true},   {"TITLE", {8, 0, 0, 255}, false},
+        {"TITLE", {0, 0, 8, 255}, false}, {"FIRE", {0, 0, 0, 255}, false}, {"EVIL", {0, 0, 0, 255}, false},
+        {"SPACE", {0, 0, 0, 255}, false}, {"FINAL", {0, 0, 0, 255}, false},
+        // The compression flag is not part of the name.
+        {"CLOUD", {0, 0, 0, 255}, false},
+        // Whole names only.
+        {"FIRES", {0, 0, 0, 255}, true},  {"FIR", {0, 0, 0, 255}, true},
+    };
+    for (const Case& c : cases) {
+        const auto palette = Palette(c.first);
+        const DecodedPng png = Encode(4, 2, 16, palette, 8, Bytes(8, 1), c.lump);
+        const std::vector<std::string> expected =
+            c.transparent ? std::vector<std::string>{"IHDR", "PLTE", "tRNS", "IDAT", "IEND"}
+                          : std::vector<std::string>{"IHDR", "PLTE", "IDAT", "IEND"};
+        EXPECT_EQ(png.ChunkTypes(), expected) << c.lump << " " << int{c.first.r};
+        if (c.transparent) {
+            EXPECT_EQ(*png.Chunk("tRNS"), Bytes{0});
+        }
+        // The palette is written without alpha, all 256 entries.
+        ASSERT_EQ(png.palette.size(), 256u);
+        EXPECT_EQ(png.palette[0], (fixture::Rgb{c.first.r, c.first.g, c.first.b}));
+        EXPECT_EQ(png.palette[200], (fixture::Rgb{200, 55, static_cast<uint8_t>(600 % 256)}));
+    }
+}
+
+// Four-bit input holds the left pixel in the low nibble; the file holds it in
+// PNG's own order (left pixel high), so decoding gives the pixels in order.
+TEST_F(PngCreate, FourBitInputIsTakenLowNibbleFirst) {
+    const auto palette = Palette({1, 2, 3, 255});
+    const MemBlock file = Png_Create(4, 1, 1, palette, 4, Bytes{0x21, 0x43}, Wad_GetLumpNum("TITLE"));
+    const DecodedPng png = ReadPng(Bytes(file.span().begin(), file.span().end()));
+    EXPECT_EQ(png.bitDepth, 4);
+    EXPECT_EQ(png.colourType, 3);
+    EXPECT_EQ(png.indices, (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(png.palette.size(), 16u);
+
+    // The image data: one row, filter type 0 (none), then the bytes 12 34.
+    const Bytes idat = *png.Chunk("IDAT");
+    Bytes raw(16);
+    uLongf rawLength = raw.size();
+    ASSERT_EQ(uncompress(raw.data(), &rawLength, idat.data(), idat.size()), Z_OK);
+    raw.resize(rawLength);
+    EXPECT_EQ(ToHex(raw), "001234");
+}
+
+TEST_F(PngCreate, AnOddFourBitWidthIgnoresTheLastHighNibbleOfEachRow) {
+    const auto palette = Palette({1, 2, 3, 255});
+    const DecodedPng png = Encode(3, 2, 1, palette, 4, Bytes{0x21, 0xF3, 0x54, 0xE6}, "TITLE");
+    EXPECT_EQ(png.indices, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(PngCreate, PaletteCountsThatLibpngRefusesEndTheRun) {
+    const auto palette = Palette({1, 2, 3, 255});
+    for (const int paletteCount : {0, 2, 16, 17}) {
+        EXPECT_EQ(FatalMessageOf([&] { Encode(4, 4, paletteCount, palette, 4, Bytes(8, 0), "TITLE"); }),
+                  "Png_Create: Failed on setjmp")
+            << paletteCount;
+    }
+    EXPECT_EQ(FatalMessageOf([&] { Encode(4, 4, 0, palette, 8, Bytes(16, 0), "TITLE"); }),
+              "Png_Create: Failed on setjmp");
+    EXPECT_EQ(FatalMessageOf([&] { Encode(0, 4, 16, palette, 8, Bytes(16, 0), "TITLE"); }),
+              "Png_Create: Failed on setjmp");
+}
+
+TEST_F(PngCreate, ImagesOutsideTheSpriteMarkersGetNoGrabChunkAndCallsAreIndependent) {
+    const auto palette = Palette({9, 9, 9, 255});
+    const MemBlock first = Png_Create(8, 8, 16, palette, 8, Bytes(64, 5), Wad_GetLumpNum("TITLE"));
+    const MemBlock second = Png_Create(2, 1, 16, palette, 8, Bytes{1, 2}, Wad_GetLumpNum("TITLE"));
+    const DecodedPng a = ReadPng(Bytes(first.span().begin(), first.span().end()));
+    const DecodedPng b = ReadPng(Bytes(second.span().begin(), second.span().end()));
+    EXPECT_EQ(a.indices, std::vector<uint8_t>(64, 5));
+    EXPECT_EQ(b.indices, (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(b.ChunkTypes(), (std::vector<std::string>{"IHDR", "PLTE", "IDAT", "IEND"}));
+}
+
+}  // namespace
