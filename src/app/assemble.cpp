@@ -10,6 +10,8 @@
 #include "gfx/sprites.h"
 #include "gfx/textures.h"
 #include "map/maps.h"
+#include "music/midi_lumps.h"
+#include "music/sseq.h"
 #include "rom/md5.h"
 #include "wad/output_wad.h"
 
@@ -72,6 +74,9 @@ void Wad_AssembleOutput() {
     }
     AddMarker("G_END");
     AddMarker("DS_START");
+    for (int32_t sequence = 0; sequence < sequenceCount; ++sequence) {
+        Music_AddSequenceLump(midiSequences[static_cast<size_t>(sequence)], sequence);
+    }
     AddMarker("DS_END");
     AddMaps();
     for (const char* definitions : {"MAPINFO.TXT", "ANIMDEFS.TXT", "SKYDEFS.TXT"}) {

@@ -2,14 +2,22 @@
 
 #include "app/assemble.h"
 #include "codec/huffman.h"
+#include "common/log.h"
 #include "common/path.h"
 #include "gfx/graphics.h"
 #include "gfx/reset.h"
 #include "gfx/sprites.h"
 #include "gfx/textures.h"
 #include "map/maps.h"
+#include "music/sseq.h"
 #include "rom/iwad.h"
 #include "rom/rom_image.h"
+#include "sound/sample_decoder.h"
+#include "sound/sn64_bank.h"
+#include "sound/sound_reset.h"
+#include "sound/soundfont_builder.h"
+#include "sound/soundfont_presets.h"
+#include "sound/soundfont_writer.h"
 #include "wad/output_wad.h"
 
 // The order is fixed: every stage needs the ROM and the embedded directory;
@@ -18,11 +26,21 @@
 // lumps in the order they are added.
 void Convert_Run() {
     Rom_Open();
+    Sound_ProcessSN64();
+    Sound_ProcessSSEQ();
+    Sound_LocateSamples();
+    SoundFont_Init();
+    Sound_DecodeWaves();
+    SoundFont_SetModulators();
+    SoundFont_BuildPresets();
+    SoundFont_FinishSizes();
     Gfx_ConvertSprites();
     Gfx_ConvertGraphics();
     Gfx_ConvertTextures();
     Map_ConvertMaps();
     Wad_AssembleOutput();
+    Log_Progress("Writing Soundfont File...");
+    SoundFont_WriteFile();
 }
 
 void Convert_Reset() {
@@ -33,5 +51,6 @@ void Convert_Reset() {
     Huff_Reset();
     Map_Reset();
     Gfx_Reset();
+    Sound_Reset();
     Wad_InitOutput();
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "support/gfx_builder.h"
+#include "support/sound_builder.h"
 
 namespace fixture {
 
@@ -77,6 +78,7 @@ GameContent MinimalGame(Identity identity) {
     GameContent game;
     game.identity = identity;
     AddMinimalImages(game);
+    game.soundBlock = DefaultSoundBlock().Build().bytes;
     for (int map = 1; map <= 33; ++map) {
         char name[8];
         std::snprintf(name, sizeof name, "MAP%02d", map);

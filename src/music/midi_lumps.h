@@ -1,0 +1,17 @@
+#pragma once
+
+// Each converted sequence becomes one output lump holding a Standard MIDI
+// File: the 14-byte header chunk, then each track as "MTrk", its 32-bit
+// big-endian length and its events. The lumps stand between "DS_START" and
+// "DS_END" in sequence order, named by sequence index: 0 "NOSOUND", then the
+// sound effects (SND...), then the music (MUS...).
+
+#include <array>
+#include <cstdint>
+
+#include "music/sseq.h"
+
+extern const std::array<const char*, kMaxSequences> MusicLumpNames;
+
+// Adds sequence `index` (below kMaxSequences) as the lump MusicLumpNames[index].
+void Music_AddSequenceLump(const MidiSequence& sequence, int32_t index);

@@ -1,0 +1,133 @@
+#pragma once
+
+// The one SoundFont 2.01 bank under construction: the sample pool and the
+// nine record lists of the "pdta" list, with the sizes the writer needs.
+// Records are kept as values and laid out little-endian by the writer:
+//   phdr 38 bytes: name[20], preset, bank, bag index (16-bit each), library,
+//     genre, morphology (32-bit each)
+//   pbag, ibag 4 bytes: generator index, modulator index
+//   pmod, imod 10 bytes: source, destination, amount, amount source, transform
+//   pgen, igen 4 bytes: generator number, 16-bit amount
+//   inst 22 bytes: name[20], bag index
+//   shdr 46 bytes: name[20], start, end, loop start, loop end, sample rate
+//     (32-bit each), pitch key, pitch correction (8-bit), link, type (16-bit)
+// Every list ends with a terminal record ("EOP", "EOI", "EOS", and a bag and
+// a generator after the last real ones).
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+using RecordName = std::array<char, 20>;
+
+struct PresetHeader {
+    RecordName name{};
+    uint16_t preset = 0;
+    uint16_t bank = 0;
+    uint16_t bagIndex = 0;
+};
+
+struct Bag {
+    uint16_t generatorIndex = 0;
+    uint16_t modulatorIndex = 0;
+};
+
+struct Modulator {
+    uint16_t source = 0;
+    uint16_t destination = 0;
+    uint16_t amount = 0;
+    uint16_t amountSource = 0;
+    uint16_t transform = 0;
+};
+
+struct Generator {
+    uint16_t number = 0;
+    uint16_t amount = 0;
+};
+
+struct Instrument {
+    RecordName name{};
+    uint16_t bagIndex = 0;
+};
+
+struct SampleHeader {
+    RecordName name{};
+    uint32_t start = 0;
+    uint32_t end = 0;
+    uint32_t loopStart = 0;
+    uint32_t loopEnd = 0;
+    uint32_t sampleRate = 0;
+    uint8_t pitchKey = 0;
+    int8_t pitchCorrection = 0;
+    uint16_t link = 0;
+    uint16_t type = 0;
+};
+
+constexpr uint32_t kPresetHeaderSize = 38;
+constexpr uint32_t kBagSize = 4;
+constexpr uint32_t kModulatorSize = 10;
+constexpr uint32_t kGeneratorSize = 4;
+constexpr uint32_t kInstrumentSize = 22;
+constexpr uint32_t kSampleHeaderSize = 46;
+
+struct SoundFontBuilder {
+    uint32_t riffSize = 0;
+    uint32_t infoSize = 0;
+    uint16_t versionMajor = 0;
+    uint16_t versionMinor = 0;
+    std::array<char, 12> bankName{};
+    // 16-bit little-endian PCM; its length is the "smpl" chunk size and the
+    // write position of the next sample.
+    std::vector<uint8_t> pool;
+    uint32_t sdtaSize = 0;  // pool length + 12
+    uint32_t pdtaSize = 0;
+    std::vector<PresetHeader> presets;
+    std::vector<Bag> presetBags;
+    std::vector<Modulator> presetModulators;
+    std::vector<Generator> presetGenerators;
+    std::vector<Instrument> instruments;
+    std::vector<Bag> instrumentBags;
+    std::vector<Modulator> instrumentModulators;
+    std::vector<Generator> instrumentGenerators;
+    std::vector<SampleHeader> samples;
+    int32_t presetNumber = 0;
+    int32_t instrumentNumber = 0;
+};
+
+extern SoundFontBuilder soundFont;
+
+// Each list's chunk size: its record count times the record size.
+template <typename Record>
+uint32_t SoundFont_ChunkSize(const std::vector<Record>& list, uint32_t recordSize) {
+    return static_cast<uint32_t>(list.size()) * recordSize;
+}
+
+// Empties the builder: no records, an empty pool, RIFF size 56, INFO size 36,
+// version 2.01, bank name "ROVAROD.SF2".
+void SoundFont_Init();
+
+// Appends the PCM to the pool followed by 32 silent samples, and a sample
+// header for it; `loopIndex` names the wave's loop record, -1 for none.
+void SoundFont_AddSample(std::span<const uint8_t> pcm, std::string_view name, int32_t loopIndex);
+// Appends a sample header for `length` PCM bytes at pool position `position`
+// without touching the pool (the terminal "EOS").
+void SoundFont_AddSampleHeader(std::string_view name, uint32_t length, uint32_t position, int32_t loopIndex);
+
+// The list operations of the preset builder. Each new preset takes the
+// number of preset bags so far as its bag index, each new bag the number of
+// generators so far in its list, each new instrument the number of
+// instruments before it. Fatal when an index no longer fits 16 bits.
+void SoundFont_AddPreset(std::string_view name, uint16_t preset, uint16_t bank);
+void SoundFont_AddPresetBag();
+void SoundFont_AddPresetGen(uint16_t number, uint16_t amount);
+void SoundFont_AddInstrument(std::string_view name);
+void SoundFont_AddInstrumentBag();
+void SoundFont_AddInstrumentGen(uint16_t number, uint16_t amount);
+
+// The single record of each modulator list: 0, 0, 0, 0, 1 and 0, 0, 0, 0, 3.
+void SoundFont_SetModulators();
+
+// Sets the "pdta" list size (76 + the nine chunk sizes) and the RIFF size.
+void SoundFont_FinishSizes();

@@ -1,0 +1,38 @@
+#pragma once
+
+// Presets and instruments from the bank's patches: one preset per patch,
+// melodic patches in bank 0 and, from the first patch whose first layer is a
+// drum layer on, every patch in bank 1 (numbered from 0 again); one zone per
+// layer, each pointing to its own instrument with a single zone that carries
+// the layer's key range, volume, pan, envelope, loop mode, root key and
+// sample.
+
+#include <cstdint>
+
+// SoundFont 2.01 generator numbers.
+enum GeneratorNumber : uint16_t {
+    kGenPan = 17,
+    kGenAttackVolEnv = 34,
+    kGenReleaseVolEnv = 38,
+    kGenInstrument = 41,
+    kGenKeyRange = 43,
+    kGenInitialAttenuation = 48,
+    kGenSampleId = 53,
+    kGenSampleModes = 54,
+    kGenOverridingRootKey = 58,
+};
+
+// Generator amounts, computed in double precision in the order written and
+// truncated towards zero; the file keeps their low 16 bits.
+// centibels: ((127 - volume) * 45 / 63.5) / 0.1, for a volume of 126 or less
+int32_t SoundFont_AttenuationAmount(uint8_t volume);
+// 0.1 % units: ((pan * 25 - 1600) * 0.03125) / 0.1, for a pan other than 64
+int32_t SoundFont_PanAmount(uint8_t pan);
+// timecents: 1200 * log2(milliseconds / 1000), for 2 ms or more
+int32_t SoundFont_EnvelopeAmount(int16_t milliseconds);
+// the root key lowered by whole hundreds of cents of tuning
+int32_t SoundFont_RootKeyAmount(uint8_t rootKey, int32_t tuneCents);
+
+// Prints "Building Soundfont Presets..." and appends every preset, bag,
+// generator and instrument, and the terminal records.
+void SoundFont_BuildPresets();

@@ -1,0 +1,148 @@
+#include "sound/soundfont_writer.h"
+
+#include <string>
+#include <string_view>
+
+#include "common/file.h"
+#include "common/log.h"
+#include "common/path.h"
+#include "sound/soundfont_builder.h"
+
+namespace {
+
+// Little-endian output in one growing buffer.
+class ChunkWriter {
+public:
+    void Tag(std::string_view tag) { bytes_.insert(bytes_.end(), tag.begin(), tag.end()); }
+    void U8(uint8_t v) { bytes_.push_back(v); }
+    void U16(uint16_t v) {
+        U8(static_cast<uint8_t>(v));
+        U8(static_cast<uint8_t>(v >> 8));
+    }
+    void U32(uint32_t v) {
+        U16(static_cast<uint16_t>(v));
+        U16(static_cast<uint16_t>(v >> 16));
+    }
+    void Name(const RecordName& name) { bytes_.insert(bytes_.end(), name.begin(), name.end()); }
+    void Write(int descriptor) const {
+        File_Write(descriptor, bytes_.data(), static_cast<int32_t>(bytes_.size()));
+    }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+void PutRecord(ChunkWriter& out, const PresetHeader& r) {
+    out.Name(r.name);
+    out.U16(r.preset);
+    out.U16(r.bank);
+    out.U16(r.bagIndex);
+    out.U32(0);  // library
+    out.U32(0);  // genre
+    out.U32(0);  // morphology
+}
+
+void PutRecord(ChunkWriter& out, const Bag& r) {
+    out.U16(r.generatorIndex);
+    out.U16(r.modulatorIndex);
+}
+
+void PutRecord(ChunkWriter& out, const Modulator& r) {
+    for (uint16_t field : {r.source, r.destination, r.amount, r.amountSource, r.transform}) {
+        out.U16(field);
+    }
+}
+
+void PutRecord(ChunkWriter& out, const Generator& r) {
+    out.U16(r.number);
+    out.U16(r.amount);
+}
+
+void PutRecord(ChunkWriter& out, const Instrument& r) {
+    out.Name(r.name);
+    out.U16(r.bagIndex);
+}
+
+void PutRecord(ChunkWriter& out, const SampleHeader& r) {
+    out.Name(r.name);
+    for (uint32_t field : {r.start, r.end, r.loopStart, r.loopEnd, r.sampleRate}) {
+        out.U32(field);
+    }
+    out.U8(r.pitchKey);
+    out.U8(static_cast<uint8_t>(r.pitchCorrection));
+    out.U16(r.link);
+    out.U16(r.type);
+}
+
+template <typename Record>
+void PutChunk(ChunkWriter& out, std::string_view tag, const std::vector<Record>& records, uint32_t recordSize) {
+    out.Tag(tag);
+    out.U32(SoundFont_ChunkSize(records, recordSize));
+    for (const Record& record : records) {
+        PutRecord(out, record);
+    }
+}
+
+// The RIFF header, the INFO list and the sdta list up to the pool.
+ChunkWriter FileHead() {
+    ChunkWriter out;
+    out.Tag("RIFF");
+    out.U32(soundFont.riffSize);
+    out.Tag("sfbk");
+    out.Tag("LIST");
+    out.U32(soundFont.infoSize);
+    out.Tag("INFO");
+    out.Tag("ifil");
+    out.U32(4);
+    out.U16(soundFont.versionMajor);
+    out.U16(soundFont.versionMinor);
+    out.Tag("INAM");
+    out.U32(static_cast<uint32_t>(soundFont.bankName.size()));
+    out.Tag(std::string_view(soundFont.bankName.data(), soundFont.bankName.size()));
+    out.Tag("LIST");
+    out.U32(soundFont.sdtaSize);
+    out.Tag("sdta");
+    out.Tag("smpl");
+    out.U32(static_cast<uint32_t>(soundFont.pool.size()));
+    return out;
+}
+
+ChunkWriter PdtaList() {
+    ChunkWriter out;
+    out.Tag("LIST");
+    out.U32(soundFont.pdtaSize);
+    out.Tag("pdta");
+    PutChunk(out, "phdr", soundFont.presets, kPresetHeaderSize);
+    PutChunk(out, "pbag", soundFont.presetBags, kBagSize);
+    PutChunk(out, "pmod", soundFont.presetModulators, kModulatorSize);
+    PutChunk(out, "pgen", soundFont.presetGenerators, kGeneratorSize);
+    PutChunk(out, "inst", soundFont.instruments, kInstrumentSize);
+    PutChunk(out, "ibag", soundFont.instrumentBags, kBagSize);
+    PutChunk(out, "imod", soundFont.instrumentModulators, kModulatorSize);
+    PutChunk(out, "igen", soundFont.instrumentGenerators, kGeneratorSize);
+    PutChunk(out, "shdr", soundFont.samples, kSampleHeaderSize);
+    return out;
+}
+
+}  // namespace
+
+void SoundFont_WriteFile() {
+    const std::string path = romPaths.outputDirectory + "/ROVAROD.SF2";
+    const int descriptor = File_Open(path);
+    FileHead().Write(descriptor);
+    File_Write(descriptor, soundFont.pool.data(), static_cast<int32_t>(soundFont.pool.size()));
+    PdtaList().Write(descriptor);
+    File_Close(descriptor);
+    File_SetReadOnly(path);
+
+    // The records are released; the sizes and the bank name stay.
+    soundFont.pool = {};
+    soundFont.presets = {};
+    soundFont.presetBags = {};
+    soundFont.presetGenerators = {};
+    soundFont.instruments = {};
+    soundFont.instrumentBags = {};
+    soundFont.instrumentGenerators = {};
+    soundFont.samples = {};
+    Log_Printf("Sucessfully created %s", path.c_str());
+}

@@ -1,0 +1,31 @@
+#include "support/sound_stage.h"
+
+#include <algorithm>
+
+#include "app/convert.h"
+#include "music/sseq.h"
+#include "rom/rom_image.h"
+#include "sound/sample_decoder.h"
+#include "sound/sn64_bank.h"
+#include "sound/soundfont_builder.h"
+#include "sound/soundfont_presets.h"
+
+void LoadSoundImage(const Bytes& block, size_t lead, size_t tail) {
+    Convert_Reset();
+    // Cartridge images are a multiple of 4 bytes long; the tag scans rely on it.
+    const size_t length = (lead + block.size() + tail + 3) & ~size_t{3};
+    MemBlock image = Mem_Alloc(static_cast<int32_t>(length));
+    std::copy(block.begin(), block.end(), image.data() + lead);
+    romImage.data = std::move(image);
+}
+
+void RunSoundStage() {
+    Sound_ProcessSN64();
+    Sound_ProcessSSEQ();
+    Sound_LocateSamples();
+    SoundFont_Init();
+    Sound_DecodeWaves();
+    SoundFont_SetModulators();
+    SoundFont_BuildPresets();
+    SoundFont_FinishSizes();
+}
