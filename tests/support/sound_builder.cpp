@@ -41,7 +41,7 @@ Bytes SampleData(const SoundBank& bank, std::vector<uint32_t>& offsets) {
 
 Bytes BankBytes(const SoundBank& bank, const std::vector<uint32_t>& waveOffsets, SoundLayout& layout) {
     const size_t loopCount = bank.loops.size();
-    if (loopCount != 0 && loopCount != 23) {
+    if (loopCount != 0 && loopCount < 23) {
         throw std::invalid_argument("the predictor books would share bytes with the loop records");
     }
     Bytes out;
@@ -92,7 +92,8 @@ Bytes BankBytes(const SoundBank& bank, const std::vector<uint32_t>& waveOffsets,
         PutBe32(out, loop.end);
         PutZeros(out, 40);
     }
-    layout.books = static_cast<uint32_t>(out.size());
+    layout.books = layout.loopTable + 8 + static_cast<uint32_t>((2 * loopCount + 2) * loopCount);
+    out.resize(layout.books, 0);
     for (const BankWave& wave : bank.waves) {
         PutBe32(out, 2);
         PutBe32(out, 8);

@@ -56,9 +56,10 @@ struct SoundBank {
     std::vector<BankPatch> patches;
     std::vector<BankSubpatch> subpatches;
     std::vector<BankWave> waves;
-    // The predictor books follow the loops at (2n + 2) x n + 8 bytes past the
-    // loop table, which is where the 48-byte loop records end only for n = 0
-    // and n = 23; other counts are refused.
+    // The predictor books lie (2n + 2) x n + 8 bytes past the loop table,
+    // which is where the 48-byte loop records end for n = 0 and n = 23, past
+    // them for more; counts of 1 to 22 are refused, as the books would share
+    // bytes with the loops.
     std::vector<BankLoop> loops;
 };
 

@@ -1,0 +1,257 @@
+// The SN64 bank: finding it, its layout, the values it leaves for the rest of
+// the sound stage, and the orderly refusal of banks that reach outside the
+// image or name records they do not have.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "music/sseq.h"
+#include "rom/rom_image.h"
+#include "sound/sample_decoder.h"
+#include "sound/sn64_bank.h"
+#include "sound/soundfont_builder.h"
+#include "support/in_process.h"
+#include "support/sound_builder.h"
+#include "support/sound_stage.h"
+#include "support/vadpcm_reference.h"
+
+namespace {
+
+using fixture::BuiltSound;
+using fixture::SoundBlock;
+
+void SetBe16(Bytes& bytes, size_t at, uint32_t v) {
+    bytes.at(at) = static_cast<uint8_t>(v >> 8);
+    bytes.at(at + 1) = static_cast<uint8_t>(v);
+}
+
+void SetBe32(Bytes& bytes, size_t at, uint32_t v) {
+    SetBe16(bytes, at, v >> 16);
+    SetBe16(bytes, at + 2, v);
+}
+
+// A patch whose first layer is melodic or a drum layer.
+SoundBlock BlockWithFirstLayers(std::initializer_list<uint8_t> melodic) {
+    SoundBlock block = fixture::DefaultSoundBlock();
+    block.bank.patches.clear();
+    block.bank.subpatches.clear();
+    for (const uint8_t m : melodic) {
+        fixture::BankSubpatch layer;
+        layer.melodic = m;
+        block.bank.patches.push_back({1, static_cast<uint16_t>(block.bank.subpatches.size())});
+        block.bank.subpatches.push_back(layer);
+    }
+    for (fixture::Sequence& sequence : block.sequences) {
+        for (fixture::SequenceTrack& track : sequence.tracks) {
+            track.patchNumber = 0;
+        }
+    }
+    return block;
+}
+
+TEST(Sn64Bank, TheFirstDrumPatchIsDecidedByFirstLayersOnly) {
+    struct Case {
+        std::initializer_list<uint8_t> melodic;
+        int32_t firstDrumPatch;
+    };
+    const Case cases[] = {
+        {{1, 1, 0, 1, 0}, 2},
+        {{1, 1, 1}, 0},  // none
+        {{0, 1}, 0},
+    };
+    for (const Case& c : cases) {
+        LoadSoundImage(BlockWithFirstLayers(c.melodic).Build().bytes);
+        Sound_ProcessSN64();
+        EXPECT_EQ(sn64Bank.firstDrumPatch, c.firstDrumPatch);
+    }
+    // A melodic first layer followed by a drum layer does not make a drum patch.
+    SoundBlock block = BlockWithFirstLayers({1, 1});
+    block.bank.patches[0].numSubpatches = 2;
+    block.bank.subpatches[1].melodic = 0;
+    block.bank.patches[1].firstSubpatch = 0;
+    LoadSoundImage(block.Build().bytes);
+    Sound_ProcessSN64();
+    EXPECT_EQ(sn64Bank.firstDrumPatch, 0);
+}
+
+TEST(Sn64Bank, ReadsEveryTableWhereTheLayoutPutsIt) {
+    SoundBlock block = fixture::DefaultSoundBlock();
+    const BuiltSound built = block.Build();
+    LoadSoundImage(built.bytes, 128);
+    Sound_ProcessSN64();
+    EXPECT_EQ(sn64Bank.start, 128);
+    EXPECT_EQ(sn64Bank.bankSpan, built.layout.sequenceBlock);
+    ASSERT_EQ(sn64Bank.patches.size(), 4u);
+    EXPECT_EQ(sn64Bank.patches[2].numSubpatches, 2);
+    EXPECT_EQ(sn64Bank.patches[2].firstSubpatch, 3);
+    ASSERT_EQ(sn64Bank.subpatches.size(), 6u);
+    const SubpatchEntry& high = sn64Bank.subpatches[1];
+    EXPECT_EQ(high.keyLow, 60);
+    EXPECT_EQ(high.bendRange, 12);
+    EXPECT_EQ(high.volume, 100);
+    EXPECT_EQ(high.pan, 32);
+    EXPECT_EQ(high.attackTime, 10);
+    EXPECT_EQ(high.releaseTime, 500);
+    ASSERT_EQ(sn64Bank.waves.size(), 7u);
+    for (size_t w = 0; w < 7; ++w) {
+        EXPECT_EQ(sn64Bank.waves[w].waveNumber, w);  // the stored value is replaced
+        EXPECT_EQ(sn64Bank.waves[w].dataLength, block.bank.waves[w].frames.size());
+        EXPECT_EQ(sn64Bank.books[w], block.bank.waves[w].book);
+    }
+    EXPECT_EQ(sn64Bank.waves[1].tuneCents, -150);
+    EXPECT_EQ(sn64Bank.waves[1].loopIndex, -1);
+    ASSERT_EQ(sn64Bank.loops.size(), 23u);
+    EXPECT_EQ(sn64Bank.loops[1].loopStart, 100u);
+    EXPECT_EQ(sn64Bank.loops[1].loopEnd, 300u);
+    EXPECT_EQ(sn64Bank.loopRecordZero.loopEnd, 500u);
+    // Converted in place: the subpatch's attack time is now in host order.
+    int16_t attack = 0;
+    std::memcpy(&attack, romImage.bytes().data() + 128 + built.layout.subpatches + 20 + 12, 2);
+    EXPECT_EQ(attack, 10);
+}
+
+// The books lie (2n + 2) x n + 8 bytes past the loop table: with 24 loops
+// that is 1208, past the end of the loop records at 1160.
+TEST(Sn64Bank, BooksFollowTheirOwnPositionRuleAndWavesDecodeWithThem) {
+    SoundBlock block = fixture::DefaultSoundBlock();
+    block.bank.loops.resize(24);
+    const BuiltSound built = block.Build();
+    EXPECT_EQ(built.layout.books - built.layout.loopTable, 1208u);
+    LoadSoundImage(built.bytes);
+    RunSoundStage();
+    EXPECT_EQ(sn64Bank.books[4], block.bank.waves[4].book);
+    const std::vector<int16_t> expected = fixture::ReferenceDecode(block.bank.waves[4].frames, block.bank.waves[4].book);
+    const SampleHeader& sample = soundFont.samples[static_cast<size_t>(decodedWaves.sampleHeader[4])];
+    const auto* pcm = soundFont.pool.data() + sample.start * 2;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(static_cast<int16_t>(pcm[2 * i] | pcm[2 * i + 1] << 8), expected[i]) << i;
+    }
+}
+
+TEST(Sn64Bank, TheBankSpanIsTheBodyPlusHeaderRoundedUpTo16) {
+    const std::pair<uint32_t, uint32_t> cases[] = {{8, 64}, {9, 80}, {24, 80}, {23, 80}, {0, 64}};
+    for (const auto& [bodySize, span] : cases) {
+        BuiltSound built = fixture::DefaultSoundBlock().Build();
+        SetBe32(built.bytes, 24, bodySize);
+        LoadSoundImage(built.bytes);
+        Sound_ProcessSN64();
+        EXPECT_EQ(sn64Bank.bankSpan, span) << bodySize;
+    }
+}
+
+TEST(Sn64Bank, TheLastTagInTheImageWins) {
+    const BuiltSound built = fixture::DefaultSoundBlock().Build();
+    // A decoy bank earlier in the image is passed over.
+    Bytes image = built.bytes;
+    Bytes decoy = {'S', 'N', '6', '4', 0, 0, 0, 0};
+    image.insert(image.begin(), decoy.begin(), decoy.end());
+    LoadSoundImage(image);
+    Sound_ProcessSN64();
+    EXPECT_EQ(sn64Bank.start, 64 + 8);
+    EXPECT_EQ(sn64Bank.patches.size(), 4u);
+}
+
+struct BadBank {
+    const char* what;
+    std::function<void(BuiltSound&)> spoil;
+    std::string message;
+};
+
+// The layout's offsets within a built default block.
+size_t PatchAt(size_t patch) { return 56 + 4 * patch; }
+
+TEST(Sn64Bank, BanksThatReachOutsideTheImageOrNameMissingRecordsAreRefused) {
+    const BadBank cases[] = {
+        {"no tag at all", [](BuiltSound& b) { b.bytes[0] = 'X'; }, "Sound_ProcessSN64: Invalid SN64 id!"},
+        {"a tag not followed by a zero byte", [](BuiltSound& b) { b.bytes[4] = 1; },
+         "Sound_ProcessSN64: Invalid SN64 id!"},
+        {"a later tag with a non-zero fifth byte",
+         [](BuiltSound& b) {
+             const Bytes later = {'S', 'N', '6', '4', 7};
+             b.bytes.insert(b.bytes.end(), later.begin(), later.end());
+         },
+         "Sound_ProcessSN64: Invalid SN64 id!"},
+        {"a header cut by the image end", [](BuiltSound& b) { b.bytes.resize(40); },
+         "Sound_ProcessSN64: Header lies outside the ROM image"},
+        {"a patch table past the image", [](BuiltSound& b) { SetBe16(b.bytes, 36, 0xFFFF); },
+         "Sound_ProcessSN64: Patch table lies outside the ROM image"},
+        {"a huge patch size", [](BuiltSound& b) { SetBe16(b.bytes, 38, 0xFFFF); },
+         "Sound_ProcessSN64: Subpatch table lies outside the ROM image"},
+        {"a wave table past the image", [](BuiltSound& b) { SetBe16(b.bytes, 44, 0xFFFF); },
+         "Sound_ProcessSN64: Wave table lies outside the ROM image"},
+        {"a loop table header past the image", [](BuiltSound& b) { SetBe16(b.bytes, 46, 0x7FFF); },
+         "Sound_ProcessSN64: Loop table lies outside the ROM image"},
+        {"loops past the image", [](BuiltSound& b) { SetBe16(b.bytes, b.layout.loopTable + 4, 0xFFFF); },
+         "Sound_ProcessSN64: Loop table lies outside the ROM image"},
+        {"books past the image", [](BuiltSound& b) { b.bytes.resize(b.layout.books + 7 * 264 - 4); },
+         "Sound_ProcessSN64: Predictor book table lies outside the ROM image"},
+        {"layers past the subpatch table (numSubpatches is little-endian)",
+         [](BuiltSound& b) { b.bytes[PatchAt(3)] = 2; },
+         "Sound_ProcessSN64: Patch 3 names subpatches 5 to 6, the bank has 6"},
+        {"a first subpatch past the table, even without layers",
+         [](BuiltSound& b) {
+             b.bytes[PatchAt(1)] = 0;
+             SetBe16(b.bytes, PatchAt(1) + 2, 6);
+         },
+         "Sound_ProcessSN64: Patch 1 names subpatches 6 to 6, the bank has 6"},
+        {"a layer's wave past the wave table", [](BuiltSound& b) { SetBe16(b.bytes, b.layout.subpatches + 4 * 20 + 10, 7); },
+         "Sound_ProcessSN64: Subpatch 4 names wave 7, the bank has 7"},
+        {"a used wave's loop past the loop table", [](BuiltSound& b) { SetBe32(b.bytes, b.layout.waves + 24 + 16, 23); },
+         "Sound_ProcessSN64: Wave 1 names loop 23, the bank has 23"},
+        {"a negative loop other than -1", [](BuiltSound& b) { SetBe32(b.bytes, b.layout.waves + 16, 0xFFFFFFFE); },
+         "Sound_ProcessSN64: Wave 0 names loop -2, the bank has 23"},
+    };
+    for (const BadBank& c : cases) {
+        BuiltSound built = fixture::DefaultSoundBlock().Build();
+        c.spoil(built);
+        LoadSoundImage(built.bytes, 64, 0);
+        EXPECT_EQ(FatalMessageOf([] { Sound_ProcessSN64(); }), c.message) << c.what;
+    }
+}
+
+TEST(Sn64Bank, AWaveNoPatchUsesIsNotChecked) {
+    BuiltSound built = fixture::DefaultSoundBlock().Build();
+    SetBe32(built.bytes, built.layout.waves + 5 * 24 + 16, 999);  // wave 5's loop
+    SetBe32(built.bytes, built.layout.waves + 5 * 24, 0x7FFFFFF0);  // and its data
+    LoadSoundImage(built.bytes);
+    EXPECT_EQ(FatalMessageOf([] { RunSoundStage(); }), "");
+}
+
+TEST(SampleData, FramesOutsideTheImageAndPredictorsPastTheBookAreRefused) {
+    const BadBank cases[] = {
+        {"frames past the image end",
+         [](BuiltSound& b) { b.bytes.resize(b.layout.waveData[6] + 9 * 3); },
+         "Sound_DecodeWaves: Wave 6 data lies outside the ROM image"},
+        {"a data offset far outside", [](BuiltSound& b) { SetBe32(b.bytes, b.layout.waves + 24 * 2, 0xFFFFFF00); },
+         "Sound_DecodeWaves: Wave 2 data lies outside the ROM image"},
+        {"predictor 8", [](BuiltSound& b) { b.bytes[b.layout.waveData[3] + 9 * 2] = 0x28; },
+         "Sound_DecodeWaves: Wave 3 frame 2 uses predictor 8, the book has 8"},
+        {"predictor 15", [](BuiltSound& b) { b.bytes[b.layout.waveData[0]] = 0x0F; },
+         "Sound_DecodeWaves: Wave 0 frame 0 uses predictor 15, the book has 8"},
+    };
+    for (const BadBank& c : cases) {
+        BuiltSound built = fixture::DefaultSoundBlock().Build();
+        c.spoil(built);
+        LoadSoundImage(built.bytes, 64, 0);
+        EXPECT_EQ(FatalMessageOf([] { RunSoundStage(); }), c.message) << c.what;
+    }
+}
+
+// The sample data lies 32 bytes of header plus the sequence table and data,
+// rounded up to 16, behind the bank's 16-aligned end.
+TEST(SampleData, SequenceSpanRoundsTheTableAndTheLastSequenceUpTo16) {
+    const std::pair<uint32_t, uint32_t> cases[] = {{16, 48}, {17, 64}, {32, 64}, {0, 32}};
+    for (const auto& [t, span] : cases) {
+        LoadSoundImage(fixture::DefaultSoundBlock().Build().bytes);
+        Sound_ProcessSN64();
+        sseqBlock.tableSize = 0;
+        sseqBlock.lastSequenceOffset = 0;
+        sseqBlock.lastSequenceSize = static_cast<int32_t>(t);
+        Sound_LocateSamples();
+        EXPECT_EQ(decodedWaves.sampleBase, sn64Bank.start + sn64Bank.bankSpan + span) << t;
+    }
+}
+
+}  // namespace

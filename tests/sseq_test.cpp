@@ -1,0 +1,320 @@
+// SSEQ tracks to MIDI events: the opening events, the event table, pitch
+// bends with their range controllers, program and bank numbering, channels,
+// and the orderly refusal of malformed sequence blocks.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "music/sseq.h"
+#include "sound/sn64_bank.h"
+#include "support/in_process.h"
+#include "support/sound_builder.h"
+#include "support/sound_stage.h"
+
+namespace {
+
+using fixture::EventStream;
+using fixture::Sequence;
+using fixture::SequenceTrack;
+using fixture::SoundBlock;
+namespace code = fixture::sseq;
+
+void Convert(const SoundBlock& block) {
+    LoadSoundImage(block.Build().bytes);
+    Sound_ProcessSN64();
+    Sound_ProcessSSEQ();
+}
+
+Bytes TrackBytes(size_t sequence, size_t track) {
+    const MemBlock& data = midiSequences.at(sequence).tracks.at(track).data;
+    return Bytes(data.data(), data.data() + data.size());
+}
+
+// The default bank (patch 0 melodic with layers for keys 0-59, bend range
+// 2, and 60-127, bend range 12; patch 2 the first drum kit) with sequences.
+SoundBlock WithSequences(std::vector<Sequence> sequences) {
+    SoundBlock block = fixture::DefaultSoundBlock();
+    block.sequences = std::move(sequences);
+    return block;
+}
+
+SequenceTrack Track(uint16_t patch, const EventStream& events) {
+    SequenceTrack track;
+    track.patchNumber = patch;
+    track.volume = 0x64;
+    track.pan = 0x40;
+    track.events = events.bytes();
+    return track;
+}
+
+const EventStream kEndNow = EventStream().Event(0, {code::kEnd});
+
+TEST(SseqTracks, OpeningEventsOfFirstAndLaterTracksAndOfDrumKits) {
+    Sequence sequence{{Track(0, kEndNow), Track(2, kEndNow), Track(3, kEndNow)}};
+    sequence.tracks[0].tempo = 120;
+    sequence.tracks[1].tempo = 0;  // only the first track's tempo is read
+    Convert(WithSequences({sequence}));
+    // Tempo 120: 500000 microseconds per quarter note.
+    EXPECT_EQ(ToHex(TrackBytes(0, 0)), ToHex(FromHex("00 ff5103 07a120  00 c000  00 b00764  00 b00a40  00 ff2f00")));
+    EXPECT_EQ(TrackBytes(0, 0).size(), 22u);
+    // Patch 2 is the first drum kit: bank select 1 and program 0.
+    EXPECT_EQ(ToHex(TrackBytes(0, 1)), ToHex(FromHex("00 b10001  00 c100  00 b10764  00 b10a40  00 ff2f00")));
+    // Patch 3 comes after the first drum patch: program 1, without bank select.
+    EXPECT_EQ(ToHex(TrackBytes(0, 2)), ToHex(FromHex("00 c201  00 b20764  00 b20a40  00 ff2f00")));
+    const MidiSequence& midi = midiSequences[0];
+    EXPECT_EQ(ToHex(Bytes(midi.header.begin(), midi.header.end())), ToHex(FromHex("4d546864 00000006 0001 0003 0060")));
+    EXPECT_EQ(midi.totalSize, 14 + (22 + 8) + (19 + 8) + (15 + 8));
+}
+
+TEST(SseqTracks, TempoBytesAreSixtyMillionDividedByTheTempo) {
+    const std::pair<uint16_t, const char*> cases[] = {
+        {120, "07a120"}, {60, "0f4240"}, {65535, "000393"}, {4, "e4e1c0"},
+        // Below 4 beats per minute the quotient needs 4 bytes; the slowest
+        // tempo 3 bytes can say is written instead.
+        {3, "ffffff"}, {1, "ffffff"}};
+    for (const auto& [tempo, bytes] : cases) {
+        Sequence sequence{{Track(0, kEndNow)}};
+        sequence.tracks[0].tempo = tempo;
+        Convert(WithSequences({sequence}));
+        EXPECT_EQ(ToHex(TrackBytes(0, 0)).substr(0, 18), ToHex(FromHex(std::string("00ff5103") + bytes + "00c0")))
+            << tempo;
+    }
+}
+
+TEST(SseqTracks, TrackNineAndLaterSkipChannelNine) {
+    Sequence sequence;
+    for (int t = 0; t < 15; ++t) {
+        sequence.tracks.push_back(Track(0, kEndNow));
+    }
+    Convert(WithSequences({sequence}));
+    const std::pair<size_t, uint8_t> cases[] = {{1, 0xC1}, {8, 0xC8}, {9, 0xCA}, {14, 0xCF}};
+    for (const auto& [track, status] : cases) {
+        EXPECT_EQ(TrackBytes(0, track).at(1), status) << track;
+    }
+}
+
+// Each event code with its delta time, on track 0 (channel 0) of patch 0,
+// after the 18 bytes of opening events.
+TEST(SseqTracks, EveryEventCodeBecomesItsMidiBytes) {
+    struct Case {
+        EventStream events;
+        const char* midi;
+    };
+    const Case cases[] = {
+        {EventStream().Event(5, {code::kCueTwo}), "05 ff0712 554e4b4e4f574e204556454e543a20307832"},
+        {EventStream().Event(0, {code::kCueEleven, 9}), "00 ff0712 554e4b4e4f574e204556454e543a20307862"},
+        {EventStream().Event(0, {code::kCueFifteen, 9}), "00 ff0712 554e4b4e4f574e204556454e543a20307866"},
+        {EventStream().Event(0, {code::kProgram, 1, 77}), "00 c001"},
+        {EventStream().Event(0, {code::kProgram, 3, 0}), "00 c001"},
+        {EventStream().Event(0, {code::kProgram, 2, 0}), "00 c000"},
+        {EventStream().Event(0, {code::kVolume, 90}), "00 b0075a"},
+        {EventStream().Event(0, {code::kPan, 10}), "00 b00a0a"},
+        {EventStream().Event(0, {code::kSustain, 127}), "00 b0407f"},
+        {EventStream().Event(300, {code::kNoteOn, 60, 99}), "822c 903c63"},
+        {EventStream().Event(0, {code::kNoteOff, 61}), "00 903d00"},
+        {EventStream().Event(0, {code::kMarker32, 4, 5}), "00 ff7f04 00200405"},
+        {EventStream().Event(0, {code::kMarker35}), "00 ff7f02 0023"},
+        // A delta time of several bytes is copied unchanged.
+        {EventStream().Event(0x4000, {code::kMarker35}), "818000 ff7f02 0023"},
+        // A code outside the table is not consumed: it is read again as the
+        // first byte of the next delta time, so two delta times follow.
+        {EventStream().Event(3, {5}).Event(0, {code::kMarker35}), "03 05 00 ff7f02 0023"},
+        {EventStream().Event(3, {0x85, 0x01, code::kMarker35}), "03 8501 ff7f02 0023"},
+    };
+    for (const Case& c : cases) {
+        Bytes events = c.events.bytes();
+        events.push_back(0);
+        events.push_back(code::kEnd);
+        Sequence sequence{{Track(0, kEndNow)}};
+        sequence.tracks[0].events = events;
+        Convert(WithSequences({sequence}));
+        const Bytes track = TrackBytes(0, 0);
+        EXPECT_EQ(ToHex(Bytes(track.begin() + 18, track.end() - 4)), ToHex(FromHex(c.midi))) << c.midi;
+    }
+}
+
+// Bend values are little-endian, clamped to -8192 .. 8191 and offset by 8192.
+TEST(SseqTracks, BendValuesAreClampedAndSplitIntoSevenBitHalves) {
+    const std::pair<Bytes, const char*> cases[] = {
+        {{0x00, 0x00}, "00 e00040"}, {{0x00, 0x20}, "00 e07f7f"}, {{0xFF, 0x1F}, "00 e07f7f"},
+        {{0x00, 0xE0}, "00 e00000"}, {{0x00, 0x80}, "00 e00000"}, {{0x01, 0x00}, "00 e00140"},
+        {{0xFF, 0xFF}, "00 e07f3f"}, {{0x00, 0x10}, "00 e00060"},
+    };
+    for (const auto& [parameters, midi] : cases) {
+        Sequence sequence{{Track(2, EventStream().Event(0, {code::kBend, parameters[0], parameters[1]}).Event(0, {code::kEnd}))}};
+        Convert(WithSequences({sequence}));
+        const Bytes track = TrackBytes(0, 0);
+        // The drum kit's track: 22 opening bytes, never range controllers.
+        EXPECT_EQ(ToHex(Bytes(track.begin() + 22, track.end() - 4)), ToHex(FromHex(midi))) << midi;
+    }
+}
+
+TEST(SseqTracks, BendRangeIsSentWhenTheLayerOfTheLatestNoteChangesIt) {
+    const EventStream events = EventStream()
+                                   .Event(7, {code::kBend, 0, 0})       // first layer, range 2
+                                   .Event(0, {code::kBend, 0, 0})       // the same range: not again
+                                   .Event(0, {code::kNoteOn, 70, 100})  // keys 60 and up: range 12
+                                   .Event(0, {code::kNoteOff, 70})      // does not change the key
+                                   .Event(2, {code::kBend, 0, 0})
+                                   .Event(0, {code::kNoteOn, 40, 100})  // back to range 2
+                                   .Event(0, {code::kBend, 0, 0})
+                                   .Event(0, {code::kEnd});
+    Convert(WithSequences({{{Track(0, events)}}}));
+    const Bytes track = TrackBytes(0, 0);
+    const char* expected =
+        "07 b06500 00 b06400 00 b00602 00 b02600 00 b0657f 00 b0647f 00 e00040"
+        "00 e00040"
+        "00 90 4664 00 904600"
+        "02 b06500 00 b06400 00 b0060c 00 b02600 00 b0657f 00 b0647f 00 e00040"
+        "00 90 2864"
+        "00 b06500 00 b06400 00 b00602 00 b02600 00 b0657f 00 b0647f 00 e00040";
+    EXPECT_EQ(ToHex(Bytes(track.begin() + 18, track.end() - 4)), ToHex(FromHex(expected)));
+}
+
+TEST(SseqTracks, ALayerWithBendRangeZeroNeverSendsTheRange) {
+    SoundBlock block = WithSequences({{{Track(1, EventStream().Event(0, {code::kBend, 0, 0}).Event(0, {code::kEnd}))}}});
+    block.bank.subpatches[2].bendRange = 0;
+    Convert(block);
+    const Bytes track = TrackBytes(0, 0);
+    EXPECT_EQ(ToHex(Bytes(track.begin() + 18, track.end() - 4)), ToHex(FromHex("00 e00040")));
+}
+
+// With firstDrumPatch 40, patches below it keep their number and the rest
+// count from 0 again.
+TEST(SseqTracks, ProgramNumbersCountDrumKitsFromZero) {
+    SoundBlock block = fixture::DefaultSoundBlock();
+    block.bank.patches.assign(43, fixture::BankPatch{1, 0});
+    for (uint16_t p = 40; p < 43; ++p) {
+        block.bank.patches[p] = {1, 3};  // the kick drum layer
+    }
+    const std::pair<uint16_t, const char*> cases[] = {{39, "00 c127"}, {0, "00 c100"}, {40, "00 b10001 00 c100"},
+                                                      {42, "00 b10001 00 c102"}};
+    for (const auto& [patch, opening] : cases) {
+        block.sequences = {{{Track(0, kEndNow), Track(patch, kEndNow)}}};
+        Convert(block);
+        EXPECT_EQ(sn64Bank.firstDrumPatch, 40);
+        const Bytes track = TrackBytes(0, 1);
+        const Bytes expected = FromHex(opening);
+        EXPECT_EQ(ToHex(Bytes(track.begin(), track.begin() + static_cast<std::ptrdiff_t>(expected.size()))),
+                  ToHex(expected))
+            << patch;
+    }
+}
+
+TEST(SseqTracks, SequencesFollowEachOtherBySizeAndTrackHeadersMayCarryAnExtraWord) {
+    Sequence first{{Track(0, kEndNow), Track(1, EventStream().Event(1, {code::kMarker35}).Event(0, {code::kEnd}))}};
+    first.tracks[1].extra = 0xCAFEF00D;
+    first.tracks[1].division = 480;
+    Sequence empty;
+    Sequence single{{Track(1, EventStream().Event(2, {code::kMarker35}).Event(0, {code::kEnd}))}};
+    single.tracks[0].flags = 0;  // a one-track sequence is accepted whatever its flags
+    Convert(WithSequences({first, empty, single}));
+    ASSERT_EQ(sequenceCount, 3);
+    const Bytes withExtra = TrackBytes(0, 1);
+    EXPECT_EQ(ToHex(Bytes(withExtra.end() - 10, withExtra.end())), ToHex(FromHex("01 ff7f020023 00ff2f00")));
+    EXPECT_EQ(midiSequences[0].header[12] << 8 | midiSequences[0].header[13], 480);  // the last track's division
+    EXPECT_EQ(midiSequences[1].tracks.size(), 0u);
+    EXPECT_EQ(midiSequences[1].totalSize, 14);
+    EXPECT_EQ(midiSequences[1].header[13], 0);
+    const Bytes afterEmpty = TrackBytes(2, 0);
+    EXPECT_EQ(ToHex(Bytes(afterEmpty.end() - 10, afterEmpty.end())), ToHex(FromHex("02 ff7f020023 00ff2f00")));
+}
+
+struct BadSequence {
+    const char* what;
+    std::function<void(SoundBlock&)> spoil;
+    std::string message;
+};
+
+TEST(SseqTracks, MalformedSequenceBlocksAreRefused) {
+    const BadSequence cases[] = {
+        {"a later track without the multi-track flag",
+         [](SoundBlock& b) { b.sequences[2].tracks[1].flags = 0x00FF; },
+         "Sound_ProcessSSEQ: bad track 1 offset [entry 002]\n"},
+        {"no sequence", [](SoundBlock& b) { b.sequences.clear(); }, "Sound_ProcessSSEQ: No sequence in the SSEQ block"},
+        {"118 sequences", [](SoundBlock& b) { b.sequences.resize(118, b.sequences[0]); },
+         "Sound_ProcessSSEQ: 118 sequences, more than the 117 music lump names"},
+        {"16 tracks", [](SoundBlock& b) { b.sequences[1].tracks.resize(16, b.sequences[1].tracks[0]); },
+         "Sound_ProcessSSEQ: Sequence 001 has 16 tracks, more than 15"},
+        {"tempo 0 on a first track", [](SoundBlock& b) { b.sequences[1].tracks[0].tempo = 0; },
+         "Sound_ProcessSSEQ: Track 0 of sequence 001 has tempo 0"},
+        {"a patch the bank does not have", [](SoundBlock& b) { b.sequences[2].tracks[2].patchNumber = 4; },
+         "Sound_ProcessSSEQ: Track 2 of sequence 002 plays patch 4, the bank has 4"},
+        {"no end event", [](SoundBlock& b) { b.sequences[1].tracks[0].events.pop_back(); },
+         "Sound_ProcessSSEQ: Track 0 of sequence 001 ends without an end-of-track event"},
+        {"a delta time that runs off the events",
+         [](SoundBlock& b) { b.sequences[0].tracks[0].events = {0x80, 0x80}; },
+         "Sound_ProcessSSEQ: Track 0 of sequence 000 ends without an end-of-track event"},
+        {"parameters that run off the events",
+         [](SoundBlock& b) { b.sequences[0].tracks[0].events = {0x00, code::kNoteOn, 60}; },
+         "Sound_ProcessSSEQ: Track 0 of sequence 000 ends without an end-of-track event"},
+        {"an unknown code at the very end",
+         [](SoundBlock& b) { b.sequences[0].tracks[0].events = {0x00, 0x05}; },
+         "Sound_ProcessSSEQ: Track 0 of sequence 000 ends without an end-of-track event"},
+        {"a track that overflows the track buffer",
+         [](SoundBlock& b) {
+             EventStream events;
+             for (int i = 0; i < 8200; ++i) {
+                 events.Event(0, {code::kVolume, 1});
+             }
+             b.sequences[1].tracks[0].events = events.Event(0, {code::kEnd}).bytes();
+         },
+         "Sound_ProcessSSEQ: Track 0 of sequence 001 overflows the 32768-byte track buffer"},
+    };
+    for (const BadSequence& c : cases) {
+        SoundBlock block = fixture::DefaultSoundBlock();
+        c.spoil(block);
+        EXPECT_EQ(FatalMessageOf([&] { Convert(block); }), c.message) << c.what;
+    }
+}
+
+TEST(SseqTracks, ABlockReachingOutsideTheImageIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(fixture::BuiltSound&)> spoil;
+        std::string message;
+    };
+    const auto setBe32 = [](Bytes& bytes, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+        }
+    };
+    const Case cases[] = {
+        {"no tag", [](fixture::BuiltSound& b) { b.bytes[b.layout.sequenceBlock] = 'X'; },
+         "Sound_ProcessSSEQ: Invalid SSEQ id!"},
+        {"a tag followed by a non-zero byte", [](fixture::BuiltSound& b) { b.bytes[b.layout.sequenceBlock + 4] = 1; },
+         "Sound_ProcessSSEQ: Invalid SSEQ id!"},
+        {"a header cut by the image end",
+         [](fixture::BuiltSound& b) { b.bytes.resize(b.layout.sequenceBlock + 20); },
+         "Sound_ProcessSSEQ: Header lies outside the ROM image"},
+        {"a sequence table past the image",
+         [&](fixture::BuiltSound& b) { setBe32(b.bytes, b.layout.sequenceBlock + 12, 100); },
+         "Sound_ProcessSSEQ: Sequence table lies outside the ROM image"},
+        {"a table size past the image",
+         [&](fixture::BuiltSound& b) { setBe32(b.bytes, b.layout.sequenceBlock + 24, 0x7FFFFF00); },
+         "Sound_ProcessSSEQ: Track 0 of sequence 000 lies outside the ROM image"},
+        {"a sequence size that leads back before the image",
+         [&](fixture::BuiltSound& b) { setBe32(b.bytes, b.layout.sequenceBlock + 32 + 4, 0x80000000); },
+         "Sound_ProcessSSEQ: Track 0 of sequence 001 lies outside the ROM image"},
+        {"event bytes past the image",
+         [](fixture::BuiltSound& b) {
+             b.bytes[b.layout.sequenceData + 18] = 0xFF;
+             b.bytes[b.layout.sequenceData + 19] = 0xFF;
+         },
+         "Sound_ProcessSSEQ: Track 0 of sequence 000 lies outside the ROM image"},
+    };
+    for (const Case& c : cases) {
+        fixture::BuiltSound built = fixture::DefaultSoundBlock().Build();
+        c.spoil(built);
+        LoadSoundImage(built.bytes, 64, 0);
+        EXPECT_EQ(FatalMessageOf([] {
+                      Sound_ProcessSN64();
+                      Sound_ProcessSSEQ();
+                  }),
+                  c.message)
+            << c.what;
+    }
+}
+
+}  // namespace
