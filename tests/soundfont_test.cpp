@@ -1,0 +1,255 @@
+// The SoundFont: generator amounts, presets and banks, sample headers and
+// their pool positions, every chunk size, and the written file read back by
+// an independent reader.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "common/path.h"
+#include "sound/sample_decoder.h"
+#include "sound/soundfont_builder.h"
+#include "sound/soundfont_presets.h"
+#include "sound/soundfont_writer.h"
+#include "support/in_process.h"
+#include "support/sf2_reader.h"
+#include "support/sound_builder.h"
+#include "support/sound_stage.h"
+
+namespace {
+
+using fixture::BankSubpatch;
+using fixture::SoundBlock;
+
+TEST(SoundFontAmounts, AreComputedInDoubleAndTruncated) {
+    const std::pair<uint8_t, int32_t> attenuation[] = {{126, 7}, {100, 191}, {64, 446}, {0, 900}};
+    for (const auto& [volume, amount] : attenuation) {
+        EXPECT_EQ(SoundFont_AttenuationAmount(volume), amount) << int{volume};
+    }
+    const std::pair<uint8_t, int32_t> pan[] = {{0, -500}, {32, -250}, {63, -7}, {65, 7}, {127, 492}};
+    for (const auto& [position, amount] : pan) {
+        EXPECT_EQ(SoundFont_PanAmount(position), amount) << int{position};
+    }
+    const std::pair<int16_t, int32_t> envelope[] = {{2, -10758}, {10, -7972}, {100, -3986}, {1000, 0}, {5000, 2786}};
+    for (const auto& [milliseconds, amount] : envelope) {
+        EXPECT_EQ(SoundFont_EnvelopeAmount(milliseconds), amount) << milliseconds;
+    }
+    const std::tuple<uint8_t, int32_t, int32_t> rootKey[] = {
+        {60, 150, 59}, {60, -150, 61}, {60, 99, 60}, {60, -1200, 72}, {60, -99, 60}};
+    for (const auto& [key, cents, amount] : rootKey) {
+        EXPECT_EQ(SoundFont_RootKeyAmount(key, cents), amount) << cents;
+    }
+}
+
+// A bank of patches with the given layer counts, each layer its own.
+SoundBlock BlockWithLayerCounts(std::initializer_list<uint16_t> counts) {
+    SoundBlock block = fixture::DefaultSoundBlock();
+    block.bank.patches.clear();
+    block.bank.subpatches.clear();
+    for (const uint16_t count : counts) {
+        const auto first = static_cast<uint16_t>(block.bank.subpatches.size());
+        block.bank.patches.push_back({count, first});
+        for (uint16_t i = 0; i < std::max<uint16_t>(count, 1); ++i) {
+            BankSubpatch layer;
+            layer.waveIndex = static_cast<uint16_t>(block.bank.subpatches.size() % 4);
+            block.bank.subpatches.push_back(layer);
+        }
+    }
+    for (fixture::Sequence& sequence : block.sequences) {
+        for (fixture::SequenceTrack& track : sequence.tracks) {
+            track.patchNumber = 0;
+        }
+    }
+    return block;
+}
+
+TEST(SoundFontPresets, MelodicPatchesAreBankZeroAndEveryPatchFromTheFirstDrumKitOnIsBankOne) {
+    SoundBlock block = BlockWithLayerCounts({1, 1, 1, 1, 1, 1, 1});
+    block.bank.subpatches[5].melodic = 0;
+    LoadSoundImage(block.Build().bytes);
+    RunSoundStage();
+    const std::tuple<const char*, uint16_t, uint16_t> expected[] = {
+        {"PRESET_000", 0, 0}, {"PRESET_001", 1, 0}, {"PRESET_002", 2, 0}, {"PRESET_003", 3, 0},
+        {"PRESET_004", 4, 0}, {"PRESET_005", 0, 1}, {"PRESET_006", 1, 1}, {"EOP", 2, 0}};
+    ASSERT_EQ(soundFont.presets.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const auto& [name, preset, bank] = expected[i];
+        EXPECT_EQ(std::string(soundFont.presets[i].name.data()), name);
+        EXPECT_EQ(soundFont.presets[i].preset, preset) << name;
+        EXPECT_EQ(soundFont.presets[i].bank, bank) << name;
+    }
+
+    LoadSoundImage(BlockWithLayerCounts({1, 1}).Build().bytes);
+    RunSoundStage();
+    EXPECT_EQ(soundFont.presets.back().preset, 1);  // "EOP" without a drum kit
+}
+
+TEST(SoundFontPresets, EachLayerIsAPresetZoneWithItsOwnInstrument) {
+    LoadSoundImage(BlockWithLayerCounts({2, 1, 0, 3}).Build().bytes);
+    RunSoundStage();
+    std::vector<uint16_t> presetBags;
+    for (const PresetHeader& preset : soundFont.presets) {
+        presetBags.push_back(preset.bagIndex);
+    }
+    // The patch without layers has no zone: its bag index equals the next one's.
+    EXPECT_EQ(presetBags, (std::vector<uint16_t>{0, 2, 3, 3, 6}));
+    ASSERT_EQ(soundFont.instruments.size(), 7u);
+    for (uint16_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(soundFont.instruments[i].bagIndex, i);
+        EXPECT_EQ(soundFont.presetGenerators[i].number, kGenInstrument);
+        EXPECT_EQ(soundFont.presetGenerators[i].amount, i);
+        EXPECT_EQ(soundFont.presetBags[i].generatorIndex, i);
+    }
+    EXPECT_EQ(std::string(soundFont.instruments[5].name.data()), "INST_005");
+    EXPECT_EQ(std::string(soundFont.instruments[6].name.data()), "EOI");
+    EXPECT_EQ(soundFont.instruments[6].bagIndex, 6);
+    // The terminal bags and generators.
+    EXPECT_EQ(soundFont.presetBags.size(), 7u);
+    EXPECT_EQ(soundFont.presetBags[6].generatorIndex, 6);
+    EXPECT_EQ(soundFont.presetGenerators[6].number, kGenInstrument);
+    EXPECT_EQ(soundFont.presetGenerators[6].amount, 0);
+    EXPECT_EQ(soundFont.instrumentBags.back().generatorIndex, soundFont.instrumentGenerators.size() - 1);
+    EXPECT_EQ(soundFont.instrumentGenerators.back().number, kGenSampleId);
+    EXPECT_EQ(soundFont.instrumentGenerators.back().amount, 0);
+}
+
+TEST(SoundFontPresets, ZoneGeneratorsFollowTheLayerInTheirFixedOrder) {
+    LoadSoundImage(fixture::DefaultSoundBlock().Build().bytes);
+    RunSoundStage();
+    auto zone = [](size_t instrument) {
+        const size_t first = soundFont.instrumentBags[instrument].generatorIndex;
+        const size_t last = soundFont.instrumentBags[instrument + 1].generatorIndex;
+        std::vector<std::pair<uint16_t, int16_t>> generators;
+        for (size_t g = first; g < last; ++g) {
+            generators.emplace_back(soundFont.instrumentGenerators[g].number,
+                                    static_cast<int16_t>(soundFont.instrumentGenerators[g].amount));
+        }
+        return generators;
+    };
+    using Zone = std::vector<std::pair<uint16_t, int16_t>>;
+    // Keys 0 to 59, full volume, centred, no envelope, looped wave 0.
+    EXPECT_EQ(zone(0), (Zone{{43, 59 << 8}, {54, 1}, {58, 60}, {53, 0}}));
+    // Keys 60 up: volume 100, pan 32, attack 10, release 500, wave 1 tuned -150 cents.
+    EXPECT_EQ(zone(1), (Zone{{43, 127 << 8 | 60}, {48, 191}, {17, -250}, {34, -7972}, {38, -1200}, {58, 61}, {53, 1}}));
+    // Root key 48, wave 2 tuned +150 cents, looped.
+    EXPECT_EQ(zone(2), (Zone{{43, 127 << 8}, {48, 446}, {17, 281}, {34, 0}, {38, 2786}, {54, 1}, {58, 47}, {53, 2}}));
+    // Wave 4 is used only by this later layer; wave 5 by none, so wave 6 has
+    // the sample header 5.
+    EXPECT_EQ(zone(4), (Zone{{43, 40 << 8 | 38}, {58, 38}, {53, 4}}));
+    EXPECT_EQ(zone(5), (Zone{{43, 127 << 8}, {48, 7}, {17, -500}, {38, -10758}, {54, 1}, {58, 60}, {53, 5}}));
+}
+
+TEST(SoundFontSamples, HeadersPlaceEachSampleInThePoolWithItsLoop) {
+    const SoundBlock block = fixture::DefaultSoundBlock();
+    LoadSoundImage(block.Build().bytes);
+    RunSoundStage();
+    struct Expected {
+        const char* name;
+        uint32_t start, end, loopStart, loopEnd;
+    };
+    // 512, 256, 384, 256, 256 and 320 samples, each followed by 32 silent ones.
+    const Expected expected[] = {
+        {"SFX_000", 0, 512, 0, 500},        {"SFX_001", 544, 800, 544, 799},
+        {"SFX_002", 832, 1216, 932, 1132},  {"SFX_003", 1248, 1504, 1248, 1503},
+        {"SFX_004", 1536, 1792, 1536, 1791}, {"SFX_006", 1824, 2144, 1864, 2144},
+        {"EOS", 0, 0, 0, 500},  // the terminal header reads loop record 0
+    };
+    ASSERT_EQ(soundFont.samples.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const SampleHeader& sample = soundFont.samples[i];
+        const Expected& e = expected[i];
+        EXPECT_EQ(std::string(sample.name.data()), e.name);
+        EXPECT_EQ(sample.start, e.start) << e.name;
+        EXPECT_EQ(sample.end, e.end) << e.name;
+        EXPECT_EQ(sample.loopStart, e.loopStart) << e.name;
+        EXPECT_EQ(sample.loopEnd, e.loopEnd) << e.name;
+        EXPECT_EQ(sample.sampleRate, 22050u);
+        EXPECT_EQ(sample.pitchKey, 60);
+        EXPECT_EQ(sample.type, 1) << e.name;  // mono, looped or not
+    }
+    EXPECT_EQ(soundFont.pool.size(), 2176u * 2);
+    EXPECT_EQ(soundFont.sdtaSize, 2176u * 2 + 12);
+    // The decoded images keep a WAV header of their own.
+    const MemBlock& image = decodedWaves.images[1];
+    EXPECT_EQ(image.size(), 44 + 512);
+    EXPECT_EQ(Bytes(image.data(), image.data() + 44),
+              FromHex("52494646 24020000 57415645 666d7420 10000000 0100 0100 22560000 44ac0000 0200 1000 64617461 "
+                      "00020000"));
+}
+
+TEST(SoundFontSamples, AShortWaveGivesAnEmptySampleAndTheTerminalHeaderReadsWhateverLiesAtLoopZero) {
+    SoundBlock block = BlockWithLayerCounts({1});
+    block.bank.loops.clear();
+    for (fixture::BankWave& wave : block.bank.waves) {
+        wave.loopIndex = -1;
+    }
+    block.bank.waves[0].frames.resize(8);  // no whole frame
+    LoadSoundImage(block.Build().bytes);
+    RunSoundStage();
+    ASSERT_EQ(soundFont.samples.size(), 2u);
+    EXPECT_EQ(soundFont.samples[0].start, 0u);
+    EXPECT_EQ(soundFont.samples[0].end, 0u);
+    EXPECT_EQ(soundFont.samples[0].loopEnd, 0xFFFFFFFFu);  // end - 1
+    EXPECT_EQ(soundFont.pool.size(), 64u);
+    // Without loops, loop record 0's place holds book 0's two unused words.
+    EXPECT_EQ(soundFont.samples[1].loopStart, 2u);
+    EXPECT_EQ(soundFont.samples[1].loopEnd, 8u);
+}
+
+// Three patches of 2, 1 and 3 layers, each zone with 5 generators, and 4
+// samples of 1024 PCM bytes (32 frames each).
+TEST(SoundFontFile, SizesOfTheWorkedExampleAndTheFileAsItIsRead) {
+    SoundBlock block = BlockWithLayerCounts({2, 1, 3});
+    for (BankSubpatch& layer : block.bank.subpatches) {
+        layer.volume = 100;
+        layer.pan = 32;
+    }
+    for (size_t w = 0; w < 4; ++w) {
+        block.bank.waves[w].frames = fixture::VadpcmEncode(fixture::SineWave(512, 32 + 4.0 * w, 8000),
+                                                           block.bank.waves[w].book);
+        block.bank.waves[w].loopIndex = -1;
+    }
+    ScratchDir dir;
+    LoadSoundImage(block.Build().bytes);
+    RunSoundStage();
+    romPaths.outputDirectory = dir.path().string();
+    SoundFont_WriteFile();
+
+    const Bytes file = dir.ReadFile("ROVAROD.SF2");
+    EXPECT_EQ(file.size(), 5276u);
+    EXPECT_EQ(GetLe32(file, 4), 5268u);
+    EXPECT_EQ(GetLe32(file, 72), 4352u);  // N
+    EXPECT_EQ(GetLe32(file, 60), 4364u);
+    EXPECT_EQ(std::string(file.begin() + 76 + 4352, file.begin() + 76 + 4356), "LIST");
+    EXPECT_EQ(GetLe32(file, 80 + 4352), 840u);  // D
+    const std::pair<const char*, uint32_t> chunks[] = {{"phdr", 152}, {"pbag", 28}, {"pmod", 10},
+                                                       {"pgen", 28},  {"inst", 154}, {"ibag", 28},
+                                                       {"imod", 10},  {"igen", 124}, {"shdr", 230}};
+    size_t at = 88 + 4352;
+    for (const auto& [tag, size] : chunks) {
+        EXPECT_EQ(std::string(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + 4)), tag);
+        EXPECT_EQ(GetLe32(file, at + 4), size) << tag;
+        at += 8 + size;
+    }
+    EXPECT_EQ(at, file.size());
+
+    const Sf2File sf2 = ReadSf2(file);
+    EXPECT_EQ(sf2.versionMajor, 2);
+    EXPECT_EQ(sf2.versionMinor, 1);
+    EXPECT_EQ(sf2.bankName, Bytes({'R', 'O', 'V', 'A', 'R', 'O', 'D', '.', 'S', 'F', '2', 0}));
+    EXPECT_EQ(sf2.pdtaOrder, (std::vector<std::string>{"phdr", "pbag", "pmod", "pgen", "inst", "ibag", "imod",
+                                                       "igen", "shdr"}));
+    EXPECT_EQ(sf2.presetModulators, std::vector<Bytes>{FromHex("0000 0000 0000 0000 0100")});
+    EXPECT_EQ(sf2.instrumentModulators, std::vector<Bytes>{FromHex("0000 0000 0000 0000 0300")});
+    EXPECT_EQ(sf2.presets[1].bagIndex, 2);
+    EXPECT_EQ(sf2.presets[3].name, "EOP");
+    EXPECT_EQ(sf2.samples[3].end - sf2.samples[3].start, 512u);
+    EXPECT_EQ(sf2.ZoneOf(5), (std::vector<Sf2Generator>{{43, 0x7F00}, {48, 191}, {17, 0xFF06}, {58, 61}, {53, 1}}));
+
+    struct stat info{};
+    ASSERT_EQ(stat((dir / "ROVAROD.SF2").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0400u);
+    EXPECT_TRUE(soundFont.samples.empty());  // the records are released
+}
+
+}  // namespace
