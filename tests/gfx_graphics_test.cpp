@@ -66,11 +66,7 @@ TEST(GraphicScreens, PicturesComeBackPaddedToMultiplesOfFour) {
 TEST(GraphicScreens, FireGetsAGreyRampWhateverItsLumpHolds) {
     const Picture picture = fixture::PatternPicture(5, 3, 256, 4);
     const Bytes withPalette = fixture::GraphicLump(picture, fixture::PatternPalette(256, 5, false));
-    std::vector<fixture::Rgb> ramp(256, fixture::Rgb{0, 0, 0});
-    for (int k = 0; k < 16; ++k) {
-        const auto level = static_cast<uint8_t>(16 * k);
-        ramp[static_cast<size_t>(16 * k)] = {level, level, level};
-    }
+    const std::vector<fixture::Rgb> ramp = fixture::FireRampColours();
     for (const Bytes* lump : {static_cast<const Bytes*>(nullptr), &withPalette}) {
         const GameContent game = lump == nullptr ? fixture::MinimalGame() : GameWithImage("FIRE", lump);
         const DecodedPng png = ReadPng(LumpData(ConvertImages(game.Build().image), "FIRE"));

@@ -99,6 +99,15 @@ std::vector<Rgb> ExpectedColours(const StoredPalette& palette) {
     return colours;
 }
 
+std::vector<Rgb> FireRampColours() {
+    std::vector<Rgb> colours(256, Rgb{0, 0, 0});
+    for (int k = 0; k < 16; ++k) {
+        const auto level = static_cast<uint8_t>(16 * k);
+        colours[static_cast<size_t>(16 * k)] = {level, level, level};
+    }
+    return colours;
+}
+
 int SpriteStoredWidth(const SpriteSpec& sprite) {
     const int multiple = sprite.eightBit ? 8 : 16;
     return (sprite.picture.width + multiple - 1) / multiple * multiple;

@@ -39,6 +39,9 @@ using Rgb = std::array<uint8_t, 3>;
 // the top of its byte.
 Rgb ExpectedColour(uint16_t entry);
 std::vector<Rgb> ExpectedColours(const StoredPalette& palette);
+// FIRE's palette as written: a grey ramp on entries 0, 16, ..., 240, every
+// other entry black.
+std::vector<Rgb> FireRampColours();
 
 struct SpriteSpec {
     Picture picture;
