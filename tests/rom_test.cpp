@@ -68,7 +68,8 @@ TEST_F(RomOpen, WithoutTheMagicTheFirstExtensionInThePathDecides) {
         {"roms.n64/a.v64", {2, 1, 4, 3, 6, 5, 7}},
         {"a.z64.bak", {1, 2, 3, 4, 5, 6, 7}},
     };
-    for (const auto& [name, normalised] : cases) {
+    for (const auto& [path, normalised] : cases) {
+        const std::string name = path;
         std::string message = FatalMessageOf([&] {
             ScratchDir dir;
             std::filesystem::create_directories(dir / "roms.n64");

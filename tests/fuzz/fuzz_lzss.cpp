@@ -1,0 +1,17 @@
+// LZ lump decoding: the first two bytes give the plain size, the rest is the
+// stored stream.
+
+#include "codec/lzss.h"
+#include "common/fatal.h"
+#include "fuzz/fuzz_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzInput input(data, size);
+    Bytes output(input.Take16());
+    const Bytes stored = input.Rest();
+    try {
+        Lzss_Decode(stored, output);
+    } catch (const FatalError&) {
+    }
+    return 0;
+}
