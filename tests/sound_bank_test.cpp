@@ -32,23 +32,13 @@ void SetBe32(Bytes& bytes, size_t at, uint32_t v) {
     SetBe16(bytes, at + 2, v);
 }
 
-// A patch whose first layer is melodic or a drum layer.
+// Patches of one layer each, melodic or a drum layer.
 SoundBlock BlockWithFirstLayers(std::initializer_list<uint8_t> melodic) {
-    SoundBlock block = fixture::DefaultSoundBlock();
-    block.bank.patches.clear();
-    block.bank.subpatches.clear();
+    std::vector<std::vector<fixture::BankSubpatch>> patches;
     for (const uint8_t m : melodic) {
-        fixture::BankSubpatch layer;
-        layer.melodic = m;
-        block.bank.patches.push_back({1, static_cast<uint16_t>(block.bank.subpatches.size())});
-        block.bank.subpatches.push_back(layer);
+        patches.push_back({fixture::BankSubpatch{.melodic = m}});
     }
-    for (fixture::Sequence& sequence : block.sequences) {
-        for (fixture::SequenceTrack& track : sequence.tracks) {
-            track.patchNumber = 0;
-        }
-    }
-    return block;
+    return fixture::DefaultBlockWithPatches(patches);
 }
 
 TEST(Sn64Bank, TheFirstDrumPatchIsDecidedByFirstLayersOnly) {
@@ -159,6 +149,17 @@ struct BadBank {
     std::string message;
 };
 
+// Each case spoils a default block, which then makes `stage` fail with its message.
+template <size_t N, typename Stage>
+void ExpectRefusals(const BadBank (&cases)[N], Stage stage) {
+    for (const BadBank& c : cases) {
+        BuiltSound built = fixture::DefaultSoundBlock().Build();
+        c.spoil(built);
+        LoadSoundImage(built.bytes, 64, 0);
+        EXPECT_EQ(FatalMessageOf(stage), c.message) << c.what;
+    }
+}
+
 // The layout's offsets within a built default block.
 size_t PatchAt(size_t patch) { return 56 + 4 * patch; }
 
@@ -203,12 +204,7 @@ TEST(Sn64Bank, BanksThatReachOutsideTheImageOrNameMissingRecordsAreRefused) {
         {"a negative loop other than -1", [](BuiltSound& b) { SetBe32(b.bytes, b.layout.waves + 16, 0xFFFFFFFE); },
          "Sound_ProcessSN64: Wave 0 names loop -2, the bank has 23"},
     };
-    for (const BadBank& c : cases) {
-        BuiltSound built = fixture::DefaultSoundBlock().Build();
-        c.spoil(built);
-        LoadSoundImage(built.bytes, 64, 0);
-        EXPECT_EQ(FatalMessageOf([] { Sound_ProcessSN64(); }), c.message) << c.what;
-    }
+    ExpectRefusals(cases, [] { Sound_ProcessSN64(); });
 }
 
 TEST(Sn64Bank, AWaveNoPatchUsesIsNotChecked) {
@@ -231,12 +227,7 @@ TEST(SampleData, FramesOutsideTheImageAndPredictorsPastTheBookAreRefused) {
         {"predictor 15", [](BuiltSound& b) { b.bytes[b.layout.waveData[0]] = 0x0F; },
          "Sound_DecodeWaves: Wave 0 frame 0 uses predictor 15, the book has 8"},
     };
-    for (const BadBank& c : cases) {
-        BuiltSound built = fixture::DefaultSoundBlock().Build();
-        c.spoil(built);
-        LoadSoundImage(built.bytes, 64, 0);
-        EXPECT_EQ(FatalMessageOf([] { RunSoundStage(); }), c.message) << c.what;
-    }
+    ExpectRefusals(cases, [] { RunSoundStage(); });
 }
 
 // The sample data lies 32 bytes of header plus the sequence table and data,

@@ -41,26 +41,17 @@ TEST(SoundFontAmounts, AreComputedInDoubleAndTruncated) {
     }
 }
 
-// A bank of patches with the given layer counts, each layer its own.
+// Patches with the given layer counts, each layer its own, on waves 0 to 3 in turn.
 SoundBlock BlockWithLayerCounts(std::initializer_list<uint16_t> counts) {
-    SoundBlock block = fixture::DefaultSoundBlock();
-    block.bank.patches.clear();
-    block.bank.subpatches.clear();
+    std::vector<std::vector<BankSubpatch>> patches;
+    uint16_t wave = 0;
     for (const uint16_t count : counts) {
-        const auto first = static_cast<uint16_t>(block.bank.subpatches.size());
-        block.bank.patches.push_back({count, first});
-        for (uint16_t i = 0; i < std::max<uint16_t>(count, 1); ++i) {
-            BankSubpatch layer;
-            layer.waveIndex = static_cast<uint16_t>(block.bank.subpatches.size() % 4);
-            block.bank.subpatches.push_back(layer);
+        std::vector<BankSubpatch>& layers = patches.emplace_back();
+        for (uint16_t i = 0; i < count; ++i) {
+            layers.push_back(BankSubpatch{.waveIndex = static_cast<uint16_t>(wave++ % 4)});
         }
     }
-    for (fixture::Sequence& sequence : block.sequences) {
-        for (fixture::SequenceTrack& track : sequence.tracks) {
-            track.patchNumber = 0;
-        }
-    }
-    return block;
+    return fixture::DefaultBlockWithPatches(patches);
 }
 
 TEST(SoundFontPresets, MelodicPatchesAreBankZeroAndEveryPatchFromTheFirstDrumKitOnIsBankOne) {

@@ -342,39 +342,15 @@ SoundBlock DefaultSoundBlock() {
     bank.loops[1] = {100, 300};
     bank.loops[2] = {40, 320};
 
-    BankSubpatch low;  // keys 0 to 59
-    low.keyHigh = 59;
-    BankSubpatch high;  // keys 60 and up
-    high.keyLow = 60;
-    high.waveIndex = 1;
-    high.bendRange = 12;
-    high.volume = 100;
-    high.pan = 32;
-    high.attackTime = 10;
-    high.releaseTime = 500;
-    BankSubpatch single;
-    single.waveIndex = 2;
-    single.volume = 64;
-    single.pan = 100;
-    single.rootKey = 48;
-    single.attackTime = 1000;
-    single.releaseTime = 5000;
-    BankSubpatch kick;
-    kick.melodic = 0;
-    kick.keyLow = 35;
-    kick.keyHigh = 36;
-    kick.rootKey = 36;
-    kick.waveIndex = 3;
-    BankSubpatch snare = kick;
-    snare.keyLow = 38;
-    snare.keyHigh = 40;
-    snare.rootKey = 38;
-    snare.waveIndex = 4;  // the only use of wave 4: a later layer
-    BankSubpatch afterDrums;
-    afterDrums.waveIndex = 6;
-    afterDrums.volume = 126;
-    afterDrums.pan = 0;
-    afterDrums.releaseTime = 2;
+    const BankSubpatch low{.keyHigh = 59};
+    const BankSubpatch high{
+        .volume = 100, .pan = 32, .keyLow = 60, .bendRange = 12, .waveIndex = 1, .attackTime = 10, .releaseTime = 500};
+    const BankSubpatch single{
+        .volume = 64, .pan = 100, .rootKey = 48, .waveIndex = 2, .attackTime = 1000, .releaseTime = 5000};
+    const BankSubpatch kick{.melodic = 0, .rootKey = 36, .keyLow = 35, .keyHigh = 36, .waveIndex = 3};
+    // The only use of wave 4: a later layer.
+    const BankSubpatch snare{.melodic = 0, .rootKey = 38, .keyLow = 38, .keyHigh = 40, .waveIndex = 4};
+    const BankSubpatch afterDrums{.volume = 126, .pan = 0, .waveIndex = 6, .releaseTime = 2};
     bank.subpatches = {low, high, single, kick, snare, afterDrums};
     bank.patches = {{2, 0}, {1, 2}, {2, 3}, {1, 5}};
 
@@ -428,6 +404,26 @@ SoundBlock DefaultSoundBlock() {
                       .Event(0, {kEnd})
                       .bytes();
     block.sequences = {{{silent}}, {{effect}}, {{melody, drums, late}}};
+    return block;
+}
+
+SoundBlock DefaultBlockWithPatches(const std::vector<std::vector<BankSubpatch>>& patches) {
+    SoundBlock block = DefaultSoundBlock();
+    block.bank.patches.clear();
+    block.bank.subpatches.clear();
+    for (const std::vector<BankSubpatch>& layers : patches) {
+        const auto first = static_cast<uint16_t>(block.bank.subpatches.size());
+        block.bank.patches.push_back({static_cast<uint16_t>(layers.size()), first});
+        block.bank.subpatches.insert(block.bank.subpatches.end(), layers.begin(), layers.end());
+        if (layers.empty()) {
+            block.bank.subpatches.emplace_back();
+        }
+    }
+    for (Sequence& sequence : block.sequences) {
+        for (SequenceTrack& track : sequence.tracks) {
+            track.patchNumber = 0;
+        }
+    }
     return block;
 }
 

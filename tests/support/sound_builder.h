@@ -108,6 +108,11 @@ struct SoundBlock {
 // sequence, a sound effect, and a three-track piece of music.
 SoundBlock DefaultSoundBlock();
 
+// The default block with other patches, each with its own layers (a patch
+// without layers still gets a first subpatch, as every patch has one);
+// every track plays patch 0.
+SoundBlock DefaultBlockWithPatches(const std::vector<std::vector<BankSubpatch>>& patches);
+
 // Book with an order-two predictor y = c1 y[-1] + c2 y[-2] as predictor 0
 // and an all-zero predictor 1 (plain scaled codes).
 VadpcmBook OrderTwoBook(double c1, double c2);
