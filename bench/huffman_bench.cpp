@@ -1,0 +1,56 @@
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "codec/huffman.h"
+#include "support/huffman_encoder.h"
+
+namespace {
+
+// Map-like data: alternating runs of 12-byte records (positions on an 8-unit
+// grid, angles, a few thing types, flags) and 24-byte records (heights, light
+// levels and texture names), as map lumps hold.
+Bytes MapLikeData(size_t size) {
+    static constexpr const char* kTextureNames[] = {"STARTAN2", "FLOOR4_8", "CEIL3_5", "NUKAGE1", "SUPPORT3", "DOOR1"};
+    std::mt19937 random(11);
+    Bytes plain;
+    int x = 0;
+    int y = 0;
+    while (plain.size() < size) {
+        for (unsigned n = random() % 40 + 10; n > 0; --n) {
+            x += static_cast<int>(random() % 9) * 8 - 32;
+            y += static_cast<int>(random() % 9) * 8 - 32;
+            PutLe16(plain, static_cast<uint32_t>(x));
+            PutLe16(plain, static_cast<uint32_t>(y));
+            PutLe16(plain, random() % 4 * 90);
+            PutLe16(plain, 3000 + random() % 6);
+            PutLe16(plain, random() % 3 == 0 ? 7 : 15);
+            PutLe16(plain, 0);
+        }
+        for (unsigned n = random() % 20 + 5; n > 0; --n) {
+            PutLe16(plain, random() % 16 * 8);
+            PutLe16(plain, 128 + random() % 8 * 8);
+            PutName(plain, kTextureNames[random() % std::size(kTextureNames)], 8);
+            PutName(plain, kTextureNames[random() % std::size(kTextureNames)], 8);
+            PutLe16(plain, 160 + random() % 6 * 16);
+            PutLe16(plain, random() % 10 == 0 ? random() % 20 : 0);
+        }
+    }
+    plain.resize(size);
+    return plain;
+}
+
+void BM_HuffDecode(benchmark::State& state) {
+    const Bytes plain = MapLikeData(static_cast<size_t>(state.range(0)));
+    const Bytes stored = HuffEncode(plain);
+    Bytes output(plain.size());
+    for (auto _ : state) {
+        Huff_Decode(stored, output);
+        benchmark::DoNotOptimize(output.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(plain.size()));
+    state.counters["ratio"] = static_cast<double>(stored.size()) / static_cast<double>(plain.size());
+}
+BENCHMARK(BM_HuffDecode)->Arg(100 << 10)->Arg(1 << 20);
+
+}  // namespace

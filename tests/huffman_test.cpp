@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "codec/huffman.h"
+#include "rom/iwad.h"
+#include "support/bytes.h"
+#include "support/huffman_encoder.h"
+#include "support/in_process.h"
+
+namespace {
+
+constexpr size_t kWindowSize = 21903;
+
+// Names the first differing byte instead of printing megabytes.
+testing::AssertionResult SameBytes(const Bytes& actual, const Bytes& expected) {
+    const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    if (a == actual.end() && e == expected.end()) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
+                                       << ", first difference at byte " << (a - actual.begin());
+}
+
+Bytes Decode(const Bytes& stored, size_t size) {
+    Bytes out(size, 0);
+    Huff_Decode(stored, out);
+    return out;
+}
+
+// What a stream of items writes, copying byte by byte from the bytes written
+// so far (every copy here reaches only into its own stream's bytes).
+Bytes Expand(const std::vector<HuffItem>& items) {
+    Bytes out;
+    for (const HuffItem& item : items) {
+        if (const auto* literal = std::get_if<HuffLiteral>(&item)) {
+            out.push_back(literal->byte);
+            continue;
+        }
+        const auto& copy = std::get<HuffCopy>(item);
+        const size_t from = out.size() - copy.length - copy.offset;
+        for (size_t i = 0; i < copy.length; ++i) {
+            out.push_back(out[from + i]);
+        }
+    }
+    return out;
+}
+
+Bytes RandomBytes(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    Bytes bytes(size);
+    for (uint8_t& byte : bytes) {
+        byte = static_cast<uint8_t>(random());
+    }
+    return bytes;
+}
+
+// Words, noise and repeats of earlier stretches from near and far (up to
+// beyond the window), so that the encoder uses copies of every class.
+Bytes MixedData(size_t size, unsigned seed) {
+    static constexpr const char* kWords[] = {"STARTAN2", "FLOOR4_8", "SUPPORT3", "-", "DOOR1", "NUKAGE1", "COMPTALL"};
+    std::mt19937 random(seed);
+    Bytes bytes;
+    while (bytes.size() < size) {
+        switch (random() % 4) {
+            case 0: PutName(bytes, kWords[random() % std::size(kWords)], 8); break;
+            case 1:
+                for (unsigned n = random() % 12 + 1; n > 0; --n) {
+                    bytes.push_back(static_cast<uint8_t>(random()));
+                }
+                break;
+            default:
+                if (!bytes.empty()) {
+                    const size_t reach = random() % std::min<size_t>(bytes.size(), 30000) + 1;
+                    const size_t from = bytes.size() - reach;
+                    for (size_t i = 0, n = random() % 90 + 3; i < n; ++i) {
+                        bytes.push_back(bytes[from + i]);
+                    }
+                }
+                break;
+        }
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+TEST(HuffDecode, WorkedExamples) {
+    struct Case {
+        const char* stored;
+        size_t size;
+        const char* plain;
+    };
+    const Case cases[] = {
+        // the end symbol's 9-bit code 101110101 in the initial tree
+        {"BA 80", 4, "00 00 00 00"},
+        // ... whose ninth bit comes from the exhausted input
+        {"BA", 2, "00 00"},
+        // symbol 65 (010110110), then the end symbol in the tree updated after it
+        {"5B 2E A0", 2, "41 00"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ToHex(Decode(FromHex(c.stored), c.size)), ToHex(FromHex(c.plain))) << c.stored;
+    }
+    // The encoder's own model writes the same streams.
+    EXPECT_EQ(ToHex(HuffEncode({})), "ba80");
+    EXPECT_EQ(ToHex(HuffEncode({0x41})), "5b2ea0");
+}
+
+TEST(HuffDecode, RoundTripsThroughTheEncoder) {
+    struct Case {
+        const char* what;
+        Bytes plain;
+    };
+    // One copy symbol repeated: its leaf rises below the root, whose count
+    // then lags behind and jumps past 2000 at the next recount (no rescale);
+    // a longer run wraps the leaf's count past 32767, and the long tail brings
+    // the root back to 2000, halving that negative count.
+    const auto runThenMixed = [](size_t runLength, size_t tailLength) {
+        Bytes bytes(runLength, 0);
+        const Bytes tail = MixedData(tailLength, 9);
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        return bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"one byte", {0xFF}},
+        {"three equal bytes", {7, 7, 7}},
+        {"every byte value", RandomBytes(3000, 1)},
+        {"short mixed", MixedData(1000, 2)},
+        {"mixed", MixedData(70000, 3)},
+        {"long mixed, rescaling many times", MixedData(500000, 4)},
+        {"a run passing the rescale count, then mixed", runThenMixed(200'000, 50'000)},
+        {"a run wrapping a count, then mixed", runThenMixed(2'200'000, 300'000)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(SameBytes(Decode(HuffEncode(c.plain), c.plain.size()), c.plain)) << c.what;
+    }
+}
+
+TEST(HuffDecode, CopiesOfEveryClassReachTheirWholeRange) {
+    const Bytes start = RandomBytes(kWindowSize, 5);
+    std::vector<HuffItem> items;
+    for (uint8_t byte : start) {
+        items.emplace_back(HuffLiteral{byte});
+    }
+    // The first and last offset of each class, with the shortest and the
+    // longest copy; the last one starts a whole window back.
+    const HuffCopy copies[] = {{3, 0},    {64, 15},    {3, 16},    {10, 79},   {5, 80},    {64, 335},
+                               {7, 336},  {64, 1359},  {3, 1360},  {64, 5455}, {3, 5456},  {64, 21839}};
+    items.insert(items.end(), std::begin(copies), std::end(copies));
+    const Bytes plain = Expand(items);
+    EXPECT_TRUE(SameBytes(Decode(HuffEncodeItems(items), plain.size()), plain));
+    // 21903 bytes back from the end of the stream is the byte the copy writes.
+    EXPECT_TRUE(std::equal(plain.end() - 64, plain.end(), plain.end() - 64 - kWindowSize));
+}
+
+TEST(HuffDecode, OutputThatExactlyFillsTheBufferIsAcceptedAndOneMoreByteIsNot) {
+    const std::vector<HuffItem> items{HuffLiteral{'A'}, HuffLiteral{'B'}, HuffLiteral{'C'}, HuffCopy{3, 0}};
+    const Bytes stored = HuffEncodeItems(items);
+    EXPECT_EQ(Decode(stored, 6), FromHex("41 42 43 41 42 43"));
+    testing::internal::CaptureStdout();
+    for (size_t size : {5u, 2u, 0u}) {
+        EXPECT_EQ(FatalMessageOf([&] { Decode(stored, size); }), "Overflowed output buffer") << size;
+    }
+    const Bytes plain = MixedData(40000, 6);
+    EXPECT_EQ(FatalMessageOf([&] { Decode(HuffEncode(plain), plain.size() - 1); }), "Overflowed output buffer");
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(HuffDecode, AnExhaustedInputReadsAsOneBits) {
+    struct Outcome {
+        Bytes output;
+        std::string message;
+    };
+    const auto decodeFromCleanWindow = [](const Bytes& stored, size_t size) {
+        Huff_Reset();
+        Outcome outcome{Bytes(size, 0), ""};
+        outcome.message = FatalMessageOf([&] { Huff_Decode(stored, outcome.output); });
+        return outcome;
+    };
+    testing::internal::CaptureStdout();
+    // With no input at all the first code is all ones: a copy, which finds no room.
+    EXPECT_EQ(decodeFromCleanWindow({}, 0).message, "Overflowed output buffer");
+    const Bytes plain = MixedData(3000, 7);
+    const Bytes stored = HuffEncode(plain);
+    for (size_t cut : {size_t{1}, stored.size() / 3, stored.size() - 1}) {
+        const Bytes shortened(stored.begin(), stored.begin() + static_cast<ptrdiff_t>(cut));
+        Bytes padded = shortened;
+        padded.insert(padded.end(), 16, 0xFF);
+        const Outcome expected = decodeFromCleanWindow(padded, plain.size());
+        const Outcome actual = decodeFromCleanWindow(shortened, plain.size());
+        EXPECT_TRUE(SameBytes(actual.output, expected.output)) << cut;
+        EXPECT_EQ(actual.message, expected.message) << cut;
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(HuffDecode, ACallStartsWithTheWindowThePreviousCallLeft) {
+    Huff_Reset();
+    const Bytes first = MixedData(30000, 8);
+    ASSERT_TRUE(SameBytes(Decode(HuffEncode(first), first.size()), first));
+    // A stream that opens with a copy reaching a whole window back reads what
+    // the first call wrote at window positions 0 to 63, after it wrapped.
+    const Bytes reachBack = HuffEncodeItems({HuffCopy{64, 21839}});
+    const Bytes expected(first.begin() + kWindowSize, first.begin() + kWindowSize + 64);
+    EXPECT_EQ(Decode(reachBack, 64), expected);
+    Huff_Reset();
+    EXPECT_EQ(Decode(reachBack, 64), Bytes(64, 0));
+}
+
+TEST(HuffLumps, WadGetLumpDecodesHuffmanLumpsAndLeavesWhatTheStreamDoesNotWriteZero) {
+    const Bytes map = MixedData(60000, 10);
+    const Bytes shortPlain = FromHex("01 02 03 04 05 06 07 08 09 0A");
+    fixture::RomBuilder builder;
+    builder.AddHuffmanLump("MAP01", map).AddStoredLump("EARLY", HuffEncode(shortPlain), 40, true);
+    LoadedRom loaded(builder.Build().image);
+
+    const MemBlock lump = Wad_GetLump("MAP01", true);
+    EXPECT_TRUE(SameBytes(Bytes(lump.span().begin(), lump.span().end()), map));
+    const MemBlock early = Wad_GetLump("EARLY", true);
+    Bytes expected = shortPlain;
+    expected.resize(40, 0);
+    EXPECT_EQ(ToHex(Bytes(early.span().begin(), early.span().end())), ToHex(expected));
+}
+
+}  // namespace
