@@ -8,6 +8,8 @@
 
 #include "support/huffman_encoder.h"
 #include "support/lz_encoder.h"
+#include "support/map_builder.h"
+#include "support/sound_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +47,23 @@ void CodecSeeds(const fs::path& directory) {
     }
 }
 
+void MapSeeds(const fs::path& directory) {
+    MapSpec spec;
+    WriteSeed(directory, "fuzz_map", 0, BuildMap(spec).lump);
+    spec.sides = {{-1, 0, 1}, {2, 3, 4}};
+    spec.sectors = {{0, 1}, {3, 2}};
+    spec.trailingBytes = 12;
+    WriteSeed(directory, "fuzz_map", 1, BuildMap(spec).lump);
+    spec.sectorBytesExtra = 1;
+    WriteSeed(directory, "fuzz_map", 2, BuildMap(spec).lump);
+}
+
+void SoundSeeds(const fs::path& directory) {
+    WriteSeed(directory, "fuzz_sound", 0, fixture::DefaultSoundBlock().Build().bytes);
+    WriteSeed(directory, "fuzz_sound", 1,
+              fixture::DefaultBlockWithPatches({{fixture::BankSubpatch{}}, {fixture::BankSubpatch{}, fixture::BankSubpatch{}}}).Build().bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,5 +73,7 @@ int main(int argc, char** argv) {
     }
     const fs::path directory = argv[1];
     CodecSeeds(directory);
+    MapSeeds(directory);
+    SoundSeeds(directory);
     return 0;
 }

@@ -1,0 +1,50 @@
+#include "fuzz/load_game.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "app/convert.h"
+#include "gfx/reset.h"
+#include "map/maps.h"
+#include "rom/iwad.h"
+#include "rom/rom_image.h"
+#include "wad/output_wad.h"
+
+namespace {
+
+// Free bytes of the image, after the sound block, that receive the input.
+constexpr uint32_t kScratchOffset = 0x600000;
+constexpr size_t kScratchSize = 0x200000;
+
+}  // namespace
+
+FuzzGame::FuzzGame(const fixture::GameContent& game) {
+    Convert_Reset();
+    const Bytes image = game.Build().image;
+    MemBlock block = Mem_Alloc(static_cast<int32_t>(image.size()));
+    std::memcpy(block.data(), image.data(), image.size());
+    Rom_Load(std::move(block), "fuzz.z64");
+}
+
+void FuzzGame::ReplaceLump(const std::string& name, const Bytes& stored, int32_t size, bool compressed) {
+    const int index = Wad_FindLumpNum(name);
+    if (index < 0) {
+        throw std::invalid_argument("no lump " + name);
+    }
+    uint8_t* image = romImage.bytes().data();
+    const size_t length = std::min(stored.size(), kScratchSize);
+    std::copy_n(stored.begin(), length, image + kScratchOffset);
+
+    uint8_t* entry = image + iwadDirectory.offset + iwadDirectory.directoryOffset + 16 * index;
+    const uint32_t position = kScratchOffset - static_cast<uint32_t>(iwadDirectory.offset);
+    std::memcpy(entry, &position, 4);
+    std::memcpy(entry + 4, &size, 4);
+    entry[8] = static_cast<uint8_t>(compressed ? entry[8] | 0x80 : entry[8] & 0x7F);
+
+    Wad_ResetIwad();
+    Wad_FindIwadLocation();
+    Gfx_Reset();
+    Map_Reset();
+    Wad_InitOutput();
+}

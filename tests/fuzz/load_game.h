@@ -1,0 +1,19 @@
+#pragma once
+
+// A game image loaded once per fuzzing process, whose lumps a fuzz target
+// replaces with its input before running a stage. Rebuilding and reopening
+// an 8 MiB image for every input would be far slower.
+
+#include <string>
+
+#include "support/game_builder.h"
+
+class FuzzGame {
+public:
+    explicit FuzzGame(const fixture::GameContent& game);
+
+    // Points the embedded directory entry `name` at `stored` (copied into a
+    // free area of the image) with this plain size and compression flag, and
+    // rereads the directory. Tables of earlier runs are cleared.
+    void ReplaceLump(const std::string& name, const Bytes& stored, int32_t size, bool compressed);
+};
