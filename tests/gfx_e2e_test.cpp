@@ -32,7 +32,7 @@ struct ExpectedImage {
 };
 
 // A game image with sprites of both depths (plain and LZ, with and without a
-// palette lump), textures, and the region's graphics and HUD sprites, with
+// palette lump), textures (plain and adaptive-Huffman), and the region's graphics and HUD sprites, with
 // the images each lump must decode to, in output order per stretch.
 struct ImageGame {
     GameContent game;
@@ -77,11 +77,21 @@ void AddSprites(ImageGame& image) {
 }
 
 void AddTextures(ImageGame& image) {
-    const std::pair<const char*, int> textures[] = {{"SLIMEA", 16}, {"WALL1", 32}, {"SLIMEB", 8}};
-    for (const auto& [name, side] : textures) {
-        const Picture picture = fixture::PatternPicture(side, 8, 16, static_cast<unsigned>(side));
-        const StoredPalette palette = fixture::PatternPalette(16, static_cast<unsigned>(side));
-        image.game.textures.push_back({name, fixture::TextureLump(picture, {palette})});
+    struct Texture {
+        const char* name;
+        int width;
+        int height;
+        int indices;  // few for a packed texture: its stream must not outgrow its data
+        Packing packing;
+    };
+    const Texture textures[] = {{"SLIMEA", 16, 8, 16, Packing::Plain},
+                                {"WALL1", 64, 32, 3, Packing::Huffman},
+                                {"SLIMEB", 8, 8, 16, Packing::Plain},
+                                {"WALL2", 32, 64, 2, Packing::Huffman}};
+    for (const auto& [name, width, height, indices, packing] : textures) {
+        const Picture picture = fixture::PatternPicture(width, height, indices, static_cast<unsigned>(width));
+        const StoredPalette palette = fixture::PatternPalette(16, static_cast<unsigned>(width));
+        image.game.textures.push_back({name, fixture::TextureLump(picture, {palette}), packing});
         std::vector<Rgb> colours = fixture::ExpectedColours(palette);
         if (std::string_view(name).starts_with("SLIME")) {
             colours[0] = {1, 1, 1};

@@ -40,7 +40,7 @@ TEST(Textures, PicturesComeBackWithTheirPalette) {
     };
     const Case cases[] = {{16, 16, Packing::Plain}, {8, 8, Packing::Plain},  {32, 4, Packing::Plain},
                           {2, 2, Packing::Plain},   {64, 2, Packing::Plain}, {4, 16, Packing::Plain},
-                          {128, 8, Packing::Plain}};
+                          {128, 8, Packing::Huffman}, {16, 32, Packing::Huffman}};
     std::vector<LumpSpec> textures;
     std::vector<Picture> pictures;
     const StoredPalette palette = fixture::PatternPalette(16, 3);
