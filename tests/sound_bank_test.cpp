@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "app/convert.h"
 #include "music/sseq.h"
 #include "rom/rom_image.h"
 #include "sound/sample_decoder.h"
@@ -110,7 +111,7 @@ TEST(Sn64Bank, BooksFollowTheirOwnPositionRuleAndWavesDecodeWithThem) {
     const BuiltSound built = block.Build();
     EXPECT_EQ(built.layout.books - built.layout.loopTable, 1208u);
     LoadSoundImage(built.bytes);
-    RunSoundStage();
+    Convert_SoundStage();
     EXPECT_EQ(sn64Bank.books[4], block.bank.waves[4].book);
     const std::vector<int16_t> expected = fixture::ReferenceDecode(block.bank.waves[4].frames, block.bank.waves[4].book);
     const SampleHeader& sample = soundFont.samples[static_cast<size_t>(decodedWaves.sampleHeader[4])];
@@ -212,7 +213,7 @@ TEST(Sn64Bank, AWaveNoPatchUsesIsNotChecked) {
     SetBe32(built.bytes, built.layout.waves + 5 * 24 + 16, 999);  // wave 5's loop
     SetBe32(built.bytes, built.layout.waves + 5 * 24, 0x7FFFFFF0);  // and its data
     LoadSoundImage(built.bytes);
-    EXPECT_EQ(FatalMessageOf([] { RunSoundStage(); }), "");
+    EXPECT_EQ(FatalMessageOf([] { Convert_SoundStage(); }), "");
 }
 
 TEST(SampleData, FramesOutsideTheImageAndPredictorsPastTheBookAreRefused) {
@@ -227,7 +228,7 @@ TEST(SampleData, FramesOutsideTheImageAndPredictorsPastTheBookAreRefused) {
         {"predictor 15", [](BuiltSound& b) { b.bytes[b.layout.waveData[0]] = 0x0F; },
          "Sound_DecodeWaves: Wave 0 frame 0 uses predictor 15, the book has 8"},
     };
-    ExpectRefusals(cases, [] { RunSoundStage(); });
+    ExpectRefusals(cases, [] { Convert_SoundStage(); });
 }
 
 // The sample data lies 32 bytes of header plus the sequence table and data,

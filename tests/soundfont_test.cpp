@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "app/convert.h"
 #include "common/path.h"
 #include "sound/sample_decoder.h"
 #include "sound/soundfont_builder.h"
@@ -58,7 +59,7 @@ TEST(SoundFontPresets, MelodicPatchesAreBankZeroAndEveryPatchFromTheFirstDrumKit
     SoundBlock block = BlockWithLayerCounts({1, 1, 1, 1, 1, 1, 1});
     block.bank.subpatches[5].melodic = 0;
     LoadSoundImage(block.Build().bytes);
-    RunSoundStage();
+    Convert_SoundStage();
     const std::tuple<const char*, uint16_t, uint16_t> expected[] = {
         {"PRESET_000", 0, 0}, {"PRESET_001", 1, 0}, {"PRESET_002", 2, 0}, {"PRESET_003", 3, 0},
         {"PRESET_004", 4, 0}, {"PRESET_005", 0, 1}, {"PRESET_006", 1, 1}, {"EOP", 2, 0}};
@@ -71,13 +72,13 @@ TEST(SoundFontPresets, MelodicPatchesAreBankZeroAndEveryPatchFromTheFirstDrumKit
     }
 
     LoadSoundImage(BlockWithLayerCounts({1, 1}).Build().bytes);
-    RunSoundStage();
+    Convert_SoundStage();
     EXPECT_EQ(soundFont.presets.back().preset, 1);  // "EOP" without a drum kit
 }
 
 TEST(SoundFontPresets, EachLayerIsAPresetZoneWithItsOwnInstrument) {
     LoadSoundImage(BlockWithLayerCounts({2, 1, 0, 3}).Build().bytes);
-    RunSoundStage();
+    Convert_SoundStage();
     std::vector<uint16_t> presetBags;
     for (const PresetHeader& preset : soundFont.presets) {
         presetBags.push_back(preset.bagIndex);
@@ -106,7 +107,7 @@ TEST(SoundFontPresets, EachLayerIsAPresetZoneWithItsOwnInstrument) {
 
 TEST(SoundFontPresets, ZoneGeneratorsFollowTheLayerInTheirFixedOrder) {
     LoadSoundImage(fixture::DefaultSoundBlock().Build().bytes);
-    RunSoundStage();
+    Convert_SoundStage();
     auto zone = [](size_t instrument) {
         const size_t first = soundFont.instrumentBags[instrument].generatorIndex;
         const size_t last = soundFont.instrumentBags[instrument + 1].generatorIndex;
@@ -133,7 +134,7 @@ TEST(SoundFontPresets, ZoneGeneratorsFollowTheLayerInTheirFixedOrder) {
 TEST(SoundFontSamples, HeadersPlaceEachSampleInThePoolWithItsLoop) {
     const SoundBlock block = fixture::DefaultSoundBlock();
     LoadSoundImage(block.Build().bytes);
-    RunSoundStage();
+    Convert_SoundStage();
     struct Expected {
         const char* name;
         uint32_t start, end, loopStart, loopEnd;
@@ -176,7 +177,7 @@ TEST(SoundFontSamples, AShortWaveGivesAnEmptySampleAndTheTerminalHeaderReadsWhat
     }
     block.bank.waves[0].frames.resize(8);  // no whole frame
     LoadSoundImage(block.Build().bytes);
-    RunSoundStage();
+    Convert_SoundStage();
     ASSERT_EQ(soundFont.samples.size(), 2u);
     EXPECT_EQ(soundFont.samples[0].start, 0u);
     EXPECT_EQ(soundFont.samples[0].end, 0u);
@@ -202,7 +203,7 @@ TEST(SoundFontFile, SizesOfTheWorkedExampleAndTheFileAsItIsRead) {
     }
     ScratchDir dir;
     LoadSoundImage(block.Build().bytes);
-    RunSoundStage();
+    Convert_SoundStage();
     romPaths.outputDirectory = dir.path().string();
     SoundFont_WriteFile();
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <vector>
 
+#include "app/convert.h"
 #include "sound/sample_decoder.h"
 #include "sound/soundfont_builder.h"
 #include "sound/vadpcm.h"
@@ -85,7 +86,7 @@ TEST(VadpcmWaves, ThePoolHoldsEachUsedWaveAsTheReferenceDecodesIt) {
     block.bank.waves[2].frames.push_back(0x44);
     const fixture::BuiltSound built = block.Build();
     LoadSoundImage(built.bytes);
-    RunSoundStage();
+    Convert_SoundStage();
 
     size_t header = 0;
     for (size_t w = 0; w < block.bank.waves.size(); ++w) {

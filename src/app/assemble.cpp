@@ -43,6 +43,14 @@ void AddMaps() {
 }  // namespace
 
 void Wad_AssembleOutput() {
+    Wad_AddOutputLumps();
+    Log_Progress("Writing IWAD File...");
+    const std::string path = romPaths.outputDirectory + "/MURKEN.WAD";
+    Wad_WriteFile(path);
+    Log_Printf("Sucessfully created %s", path.c_str());
+}
+
+void Wad_AddOutputLumps() {
     Wad_InitOutput();
     Md5_Init(checksumContext);
 
@@ -85,9 +93,4 @@ void Wad_AssembleOutput() {
     const Md5Digest checksum = Md5_Final(checksumContext);
     Wad_AddLump("CHECKSUM", static_cast<int32_t>(checksum.size()), checksum.data());
     AddMarker("ENDOFWAD");
-
-    Log_Progress("Writing IWAD File...");
-    const std::string path = romPaths.outputDirectory + "/MURKEN.WAD";
-    Wad_WriteFile(path);
-    Log_Printf("Sucessfully created %s", path.c_str());
 }

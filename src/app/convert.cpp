@@ -26,6 +26,13 @@
 // lumps in the order they are added.
 void Convert_Run() {
     Rom_Open();
+    Convert_Stages();
+    Wad_AssembleOutput();
+    Log_Progress("Writing Soundfont File...");
+    SoundFont_WriteFile();
+}
+
+void Convert_SoundStage() {
     Sound_ProcessSN64();
     Sound_ProcessSSEQ();
     Sound_LocateSamples();
@@ -34,13 +41,14 @@ void Convert_Run() {
     SoundFont_SetModulators();
     SoundFont_BuildPresets();
     SoundFont_FinishSizes();
+}
+
+void Convert_Stages() {
+    Convert_SoundStage();
     Gfx_ConvertSprites();
     Gfx_ConvertGraphics();
     Gfx_ConvertTextures();
     Map_ConvertMaps();
-    Wad_AssembleOutput();
-    Log_Progress("Writing Soundfont File...");
-    SoundFont_WriteFile();
 }
 
 void Convert_Reset() {

@@ -3,12 +3,7 @@
 #include <algorithm>
 
 #include "app/convert.h"
-#include "music/sseq.h"
 #include "rom/rom_image.h"
-#include "sound/sample_decoder.h"
-#include "sound/sn64_bank.h"
-#include "sound/soundfont_builder.h"
-#include "sound/soundfont_presets.h"
 
 void LoadSoundImage(const Bytes& block, size_t lead, size_t tail) {
     Convert_Reset();
@@ -17,15 +12,4 @@ void LoadSoundImage(const Bytes& block, size_t lead, size_t tail) {
     MemBlock image = Mem_Alloc(static_cast<int32_t>(length));
     std::copy(block.begin(), block.end(), image.data() + lead);
     romImage.data = std::move(image);
-}
-
-void RunSoundStage() {
-    Sound_ProcessSN64();
-    Sound_ProcessSSEQ();
-    Sound_LocateSamples();
-    SoundFont_Init();
-    Sound_DecodeWaves();
-    SoundFont_SetModulators();
-    SoundFont_BuildPresets();
-    SoundFont_FinishSizes();
 }

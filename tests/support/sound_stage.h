@@ -10,6 +10,3 @@
 // Resets every program-wide table and makes the ROM image `lead` zero bytes,
 // the block, then at least `tail` zero bytes, to a multiple of 4.
 void LoadSoundImage(const Bytes& block, size_t lead = 64, size_t tail = 64);
-
-// The sound stage in the converter's order, from the bank to the sizes.
-void RunSoundStage();
