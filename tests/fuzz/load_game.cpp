@@ -1,6 +1,9 @@
 #include "fuzz/load_game.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <stdexcept>
 
@@ -8,6 +11,7 @@
 #include "gfx/reset.h"
 #include "map/maps.h"
 #include "rom/iwad.h"
+#include "support/gfx_builder.h"
 #include "rom/rom_image.h"
 #include "wad/output_wad.h"
 
@@ -47,4 +51,26 @@ void FuzzGame::ReplaceLump(const std::string& name, const Bytes& stored, int32_t
     Gfx_Reset();
     Map_Reset();
     Wad_InitOutput();
+}
+
+int FuzzGame::EnterContentDirectory() {
+    const std::filesystem::path root = std::filesystem::path(MURKEN_CONTENT_DIR).parent_path();
+    if (chdir(root.c_str()) != 0) {
+        throw std::runtime_error("cannot enter " + root.string());
+    }
+    return 0;
+}
+
+fixture::GameContent FuzzImageGame() {
+    using namespace fixture;
+    GameContent game = MinimalGame();
+    const SpriteSpec fourBit{PatternPicture(20, 9, 16, 1), false, -3, 7, 2, PatternPalette(16, 1)};
+    const SpriteSpec eightBit{PatternPicture(12, 6, 200, 2), true, 4, 5, 3, {}};
+    game.sprites.push_back({"TROOA1", SpriteLump(fourBit)});
+    game.sprites.push_back({"PALIMPB", PaletteLump(PatternPalette(256, 3))});
+    game.sprites.push_back({"IMPBA1", SpriteLump(eightBit)});
+    for (const char* name : {"WALL1", "SLIMEA", "SLIMEB"}) {
+        game.textures.push_back({name, TextureLump(PatternPicture(16, 8, 16, 4), {PatternPalette(16, 5)})});
+    }
+    return game;
 }

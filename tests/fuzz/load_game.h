@@ -16,4 +16,15 @@ public:
     // free area of the image) with this plain size and compression flag, and
     // rereads the directory. Tables of earlier runs are cleared.
     void ReplaceLump(const std::string& name, const Bytes& stored, int32_t size, bool compressed);
+
+    // Makes the project's root the working directory, so that the output
+    // assembly finds the Content files; returns 0.
+    static int EnterContentDirectory();
 };
+
+// A minimal game with one image of every kind: a 4-bit sprite, an 8-bit
+// sprite with a palette lump, textures; kFuzzImageLumps names the lumps the
+// graphics fuzz target replaces, the graphic screens and skies among them.
+fixture::GameContent FuzzImageGame();
+inline const std::string kFuzzImageLumps[] = {"TROOA1", "IMPBA1", "PALIMPB", "WALL1", "SLIMEA",
+                                              "TITLE",  "FIRE",   "CLOUD",   "SFONT"};

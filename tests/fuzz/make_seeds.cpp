@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/load_game.h"
 #include "support/huffman_encoder.h"
 #include "support/lz_encoder.h"
 #include "support/map_builder.h"
@@ -64,6 +65,41 @@ void SoundSeeds(const fs::path& directory) {
               fixture::DefaultBlockWithPatches({{fixture::BankSubpatch{}}, {fixture::BankSubpatch{}, fixture::BankSubpatch{}}}).Build().bytes);
 }
 
+const fixture::LumpSpec* FindLump(const fixture::GameContent& game, const std::string& name) {
+    for (const auto* group : {&game.sprites, &game.textures, &game.others, &game.images}) {
+        for (const fixture::LumpSpec& lump : *group) {
+            if (lump.name == name) {
+                return &lump;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void GfxSeeds(const fs::path& directory) {
+    const fixture::GameContent game = FuzzImageGame();
+    for (size_t i = 0; i < std::size(kFuzzImageLumps); ++i) {
+        const fixture::LumpSpec* lump = FindLump(game, kFuzzImageLumps[i]);
+        Bytes seed = {static_cast<uint8_t>(i)};
+        seed.insert(seed.end(), lump->plain.begin(), lump->plain.end());
+        WriteSeed(directory, "fuzz_gfx", static_cast<int>(i), seed);
+    }
+}
+
+void ConversionSeeds(const fs::path& directory) {
+    for (size_t i = 0; i < std::size(fixture::kIdentities); ++i) {
+        const fixture::GameContent game = fixture::MinimalGame(fixture::kIdentities[i]);
+        const fixture::BuiltRom rom = game.Build();
+        const size_t lumpCount = game.LumpNames().size();
+        const size_t iwadLength = rom.directoryOffset + 16 * lumpCount;
+        Bytes seed = {static_cast<uint8_t>(i)};
+        PutBe32(seed, static_cast<uint32_t>(iwadLength));
+        seed.insert(seed.end(), rom.image.begin() + rom.iwadOffset, rom.image.begin() + rom.iwadOffset + iwadLength);
+        seed.insert(seed.end(), game.soundBlock.begin(), game.soundBlock.end());
+        WriteSeed(directory, "fuzz_convert", static_cast<int>(i), seed);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,5 +111,7 @@ int main(int argc, char** argv) {
     CodecSeeds(directory);
     MapSeeds(directory);
     SoundSeeds(directory);
+    GfxSeeds(directory);
+    ConversionSeeds(directory);
     return 0;
 }
