@@ -65,78 +65,102 @@ int Sibling(int node) {
     return pair[0] == node ? pair[1] : pair[0];
 }
 
-void HalveCounts() {
+// Halves every count when the root's is exactly the rescale count; reports
+// whether it did.
+bool RescaleIfDue() {
+    if (tree.count[kRoot] != kRescaleCount) {
+        return false;
+    }
     for (int16_t& count : tree.count) {
         count = static_cast<int16_t>(count >> 1);
     }
+    return true;
 }
 
-// Sets each count from `node` up to the root to the sum of the counts of the
-// child on the path and its sibling, starting with `node` and `sibling`.
-void Recount(int node, int sibling) {
-    for (;;) {
+// Sets the count of each node above `node`, up to the root, to the sum of
+// the counts of the child on the path and its sibling; then rescales if due.
+void Recount(int node) {
+    while (node != kRoot) {
         const int up = tree.parent[node];
-        tree.count[up] = static_cast<int16_t>(tree.count[node] + tree.count[sibling]);
+        tree.count[up] = static_cast<int16_t>(tree.count[node] + tree.count[Sibling(node)]);
         node = up;
-        if (node == kRoot) {
-            break;
-        }
-        sibling = Sibling(node);
     }
-    if (tree.count[kRoot] == kRescaleCount) {
-        HalveCounts();
-    }
+    RescaleIfDue();
 }
 
-// Moves `node` into its uncle's place and the uncle into its own when the
-// node counts more (equal counts stay); returns the node whose parent the
-// climb continues from.
-int SwapWithUncleIfHeavier(int node) {
-    const int parent = tree.parent[node];
-    const int grandparent = tree.parent[parent];
-    const int uncleSide = tree.children[grandparent][0] == parent ? 1 : 0;
-    const int uncle = tree.children[grandparent][uncleSide];
-    if (tree.count[node] <= tree.count[uncle]) {
-        return node;
-    }
-    const int nodeSide = tree.children[parent][0] == node ? 0 : 1;
-    tree.children[grandparent][uncleSide] = static_cast<int16_t>(node);
-    tree.children[parent][nodeSide] = static_cast<int16_t>(uncle);
-    tree.parent[uncle] = static_cast<int16_t>(parent);
-    tree.parent[node] = static_cast<int16_t>(grandparent);
-    Recount(uncle, tree.children[parent][nodeSide ^ 1]);
-    return uncle;
-}
+// The path from the root to the leaf of the symbol just decoded: nodes[0] is
+// the root, nodes[depth] the leaf, siblings[i] the other child of
+// nodes[i - 1]. The model update walks it back up without parent lookups. A
+// path passes at most every inner node and ends at a leaf.
+constexpr int kMaxPathNodes = kFirstLeaf - kRoot + 1;
+struct SymbolPath {
+    std::array<int16_t, kMaxPathNodes> nodes;
+    std::array<int16_t, kMaxPathNodes> siblings;
+    int depth;
+};
+SymbolPath symbolPath;
 
-// After every symbol: count it, recount its path and climb from its leaf
-// towards the root, letting heavier nodes change places with their uncles. A
-// leaf just below the root only has its own count raised.
-void UpdateModel(int symbol) {
-    const int leaf = kFirstLeaf + symbol;
+// After every symbol: count it, recount its path (as Recount from the leaf)
+// and climb from its leaf towards the root, moving each node on the path into
+// its uncle's place (and the uncle into its own) when it counts more; equal
+// counts stay. A leaf just below the root only has its own count raised.
+//
+// The climb visits the recounted path in order: a swap moves the node up, but
+// the climb goes on from its old parent, whose parent stays the same. Until a
+// rescale the recount leaves every count on the path the sum of its
+// children's, so the recount after a swap changes only the old parent: the
+// grandparent's sum keeps its value and the root, which was not the rescale
+// count, keeps it too. After a rescale the sums no longer hold and each swap
+// recounts up to the root.
+void UpdateModel(const SymbolPath& path) {
+    const int leaf = path.nodes[path.depth];
     tree.count[leaf] = static_cast<int16_t>(tree.count[leaf] + 1);
-    if (tree.parent[leaf] == kRoot) {
+    if (path.depth == 1) {
         return;
     }
-    Recount(leaf, Sibling(leaf));
-    int node = leaf;
-    do {
-        node = tree.parent[SwapWithUncleIfHeavier(node)];
-    } while (tree.parent[node] != kRoot);
+    int16_t count = tree.count[leaf];
+    for (int i = path.depth; i > 0; --i) {
+        count = static_cast<int16_t>(count + tree.count[path.siblings[i]]);
+        tree.count[path.nodes[i - 1]] = count;
+    }
+    bool rescaled = RescaleIfDue();
+    for (int i = path.depth; i >= 2; --i) {
+        const int node = path.nodes[i];
+        const int uncle = path.siblings[i - 1];
+        if (tree.count[node] <= tree.count[uncle]) {
+            continue;
+        }
+        const int parent = path.nodes[i - 1];
+        const int grandparent = path.nodes[i - 2];
+        auto& outer = tree.children[grandparent];
+        auto& inner = tree.children[parent];
+        const int uncleSide = outer[0] == parent ? 1 : 0;
+        const int nodeSide = inner[0] == node ? 0 : 1;
+        outer[uncleSide] = static_cast<int16_t>(node);
+        inner[nodeSide] = static_cast<int16_t>(uncle);
+        tree.parent[uncle] = static_cast<int16_t>(parent);
+        tree.parent[node] = static_cast<int16_t>(grandparent);
+        if (rescaled) {
+            Recount(uncle);
+        } else {
+            tree.count[parent] = static_cast<int16_t>(tree.count[uncle] + tree.count[inner[nodeSide ^ 1]]);
+        }
+    }
 }
 
+// Bits are taken from each input byte most significant first; once the
+// input is exhausted every further byte reads as 0xFF.
 class BitReader {
 public:
     explicit BitReader(std::span<const uint8_t> input) : input_(input) {}
 
     int ReadBit() {
-        if (bitsLeft_ <= 0) {
-            shift_ = position_ < input_.size() ? input_[position_++] : 0xFF;
-            bitsLeft_ = 7;
-        } else {
-            --bitsLeft_;
+        if (bitsLeft_ == 0) {
+            Refill();
         }
-        const int bit = shift_ >> 7;
-        shift_ = static_cast<uint8_t>(shift_ << 1);
+        --bitsLeft_;
+        const int bit = static_cast<int>(buffer_ >> 63);
+        buffer_ <<= 1;
         return bit;
     }
 
@@ -150,17 +174,34 @@ public:
     }
 
 private:
+    // The next eight bytes, the first in the top bits.
+    void Refill() {
+        for (int i = 0; i < 8; ++i) {
+            buffer_ = buffer_ << 8 | (position_ < input_.size() ? input_[position_++] : 0xFF);
+        }
+        bitsLeft_ = 64;
+    }
+
     std::span<const uint8_t> input_;
     size_t position_ = 0;
+    uint64_t buffer_ = 0;
     int bitsLeft_ = 0;
-    uint8_t shift_ = 0;
 };
 
-int DecodeSymbol(BitReader& reader) {
+// Follows the input's bits from the root down to a leaf, recording the path.
+int DecodeSymbol(BitReader& reader, SymbolPath& path) {
     int node = kRoot;
+    int depth = 0;
+    path.nodes[0] = static_cast<int16_t>(node);
     while (node < kFirstLeaf) {
-        node = tree.children[node][reader.ReadBit()];
+        const auto& pair = tree.children[node];
+        const int bit = reader.ReadBit();
+        ++depth;
+        path.siblings[depth] = pair[bit ^ 1];
+        node = pair[bit];
+        path.nodes[depth] = static_cast<int16_t>(node);
     }
+    path.depth = depth;
     return node - kFirstLeaf;
 }
 
@@ -205,8 +246,8 @@ void Huff_Decode(std::span<const uint8_t> input, std::span<uint8_t> output) {
     BitReader reader(input);
     WindowWriter writer(output);
     for (;;) {
-        const int symbol = DecodeSymbol(reader);
-        UpdateModel(symbol);
+        const int symbol = DecodeSymbol(reader, symbolPath);
+        UpdateModel(symbolPath);
         if (symbol == kEndSymbol) {
             return;
         }
