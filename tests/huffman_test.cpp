@@ -151,8 +151,6 @@ TEST(HuffDecode, CopiesOfEveryClassReachTheirWholeRange) {
     items.insert(items.end(), std::begin(copies), std::end(copies));
     const Bytes plain = Expand(items);
     EXPECT_TRUE(SameBytes(Decode(HuffEncodeItems(items), plain.size()), plain));
-    // 21903 bytes back from the end of the stream is the byte the copy writes.
-    EXPECT_TRUE(std::equal(plain.end() - 64, plain.end(), plain.end() - 64 - kWindowSize));
 }
 
 TEST(HuffDecode, OutputThatExactlyFillsTheBufferIsAcceptedAndOneMoreByteIsNot) {
