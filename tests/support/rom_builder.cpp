@@ -40,17 +40,20 @@ RomBuilder& RomBuilder::AddMarker(const std::string& name) {
 }
 
 RomBuilder& RomBuilder::AddLzLump(const std::string& name, const Bytes& plain) {
-    Bytes stored = LzEncode(plain);
-    // The decoder's input is the directory size's worth of bytes, so a stream
-    // is stored compressed only when it is not longer than its plain size.
-    if (stored.size() > plain.size()) {
-        throw std::invalid_argument("LZ stream of " + name + " is longer than its plain size");
-    }
-    return AddStoredLump(name, std::move(stored), static_cast<int32_t>(plain.size()), true);
+    return AddCompressedLump(name, plain, LzEncode(plain));
 }
 
 RomBuilder& RomBuilder::AddHuffmanLump(const std::string& name, const Bytes& plain) {
-    return AddStoredLump(name, HuffEncode(plain), static_cast<int32_t>(plain.size()), true);
+    return AddCompressedLump(name, plain, HuffEncode(plain));
+}
+
+// The decoders read the directory size's worth of stored bytes, so a lump is
+// stored compressed only when its stream is not longer than its plain size.
+RomBuilder& RomBuilder::AddCompressedLump(const std::string& name, const Bytes& plain, Bytes stored) {
+    if (stored.size() > plain.size()) {
+        throw std::invalid_argument("compressed " + name + " is longer than its plain size");
+    }
+    return AddStoredLump(name, std::move(stored), static_cast<int32_t>(plain.size()), true);
 }
 
 RomBuilder& RomBuilder::AddStoredLump(const std::string& name, Bytes stored, int32_t size, bool compressed) {
@@ -58,8 +61,9 @@ RomBuilder& RomBuilder::AddStoredLump(const std::string& name, Bytes stored, int
     return *this;
 }
 
-RomBuilder& RomBuilder::SetSoundBlock(Bytes block) {
+RomBuilder& RomBuilder::SetSoundBlock(Bytes block, uint32_t offset) {
     soundBlock_ = std::move(block);
+    soundBlockOffset_ = offset;
     return *this;
 }
 
@@ -95,12 +99,12 @@ BuiltRom RomBuilder::Build() const {
     }
 
     const size_t iwadEnd = rom.iwadOffset + iwad.size();
-    const size_t limit = soundBlock_.empty() ? kImageSize : kSoundBlockOffset;
-    if (iwadEnd > limit || kSoundBlockOffset + soundBlock_.size() > kImageSize) {
+    const size_t limit = soundBlock_.empty() ? kImageSize : soundBlockOffset_;
+    if (iwadEnd > limit || soundBlockOffset_ + soundBlock_.size() > kImageSize) {
         throw std::length_error("synthetic image does not fit in 8 MiB");
     }
     std::copy(iwad.begin(), iwad.end(), rom.image.begin() + rom.iwadOffset);
-    std::copy(soundBlock_.begin(), soundBlock_.end(), rom.image.begin() + kSoundBlockOffset);
+    std::copy(soundBlock_.begin(), soundBlock_.end(), rom.image.begin() + soundBlockOffset_);
     return rom;
 }
 

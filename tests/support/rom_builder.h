@@ -20,7 +20,7 @@ struct Identity {
 inline constexpr Identity kIdentities[] = {{'E', 0}, {'E', 1}, {'J', 0}, {'P', 0}};
 
 inline constexpr size_t kImageSize = 8 * 1024 * 1024;
-// Where SetSoundBlock places its bytes; the IWAD must end before it.
+// Where SetSoundBlock places its bytes by default; the IWAD must end before it.
 inline constexpr uint32_t kSoundBlockOffset = 0x500000;
 
 uint32_t IwadOffset(Identity identity);
@@ -52,12 +52,14 @@ public:
     // Any stored stream under any directory size and flag, for malformed data.
     RomBuilder& AddStoredLump(const std::string& name, Bytes stored, int32_t size, bool compressed);
 
-    // Bytes placed at kSoundBlockOffset.
-    RomBuilder& SetSoundBlock(Bytes block);
+    // Bytes placed at `offset` (kSoundBlockOffset unless given).
+    RomBuilder& SetSoundBlock(Bytes block, uint32_t offset = kSoundBlockOffset);
 
     BuiltRom Build() const;
 
 private:
+    RomBuilder& AddCompressedLump(const std::string& name, const Bytes& plain, Bytes stored);
+
     struct Lump {
         std::string name;
         Bytes stored;
@@ -68,6 +70,7 @@ private:
     Identity identity_;
     std::vector<Lump> lumps_;
     Bytes soundBlock_;
+    uint32_t soundBlockOffset_ = kSoundBlockOffset;
 };
 
 }  // namespace fixture
