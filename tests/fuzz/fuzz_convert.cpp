@@ -17,7 +17,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
     const fixture::Identity identity = fixture::kIdentities[input.Take8() % std::size(fixture::kIdentities)];
-    const uint32_t iwadLength = input.Take16() << 16 | input.Take16();
+    const uint32_t lengthHigh = input.Take16();
+    const uint32_t iwadLength = lengthHigh << 16 | input.Take16();
     const std::span<const uint8_t> rest = input.RestSpan();
     const size_t iwadOffset = fixture::IwadOffset(identity);
     const size_t iwadBytes = std::min<size_t>({iwadLength, rest.size(), fixture::kSoundBlockOffset - iwadOffset});
