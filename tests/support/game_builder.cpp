@@ -40,7 +40,7 @@ RomBuilder GameContent::Builder() const {
         AddSpec(builder, lump);
     }
     if (!soundBlock.empty()) {
-        builder.SetSoundBlock(soundBlock);
+        builder.SetSoundBlock(soundBlock, soundBlockOffset);
     }
     return builder;
 }

@@ -27,6 +27,7 @@ struct GameContent {
     std::vector<LumpSpec> maps;      // MAP01 to MAP33 in order, after the others
     std::vector<LumpSpec> images;    // graphic screens, skies, HUD sprites, after the maps
     Bytes soundBlock;                // bank, sequences and samples
+    uint32_t soundBlockOffset = kSoundBlockOffset;
 
     // S_START, sprites, S_END, T_START, textures, T_END, others, maps, images.
     RomBuilder Builder() const;

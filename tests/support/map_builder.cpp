@@ -11,6 +11,7 @@ BuiltMap BuildMap(const MapSpec& spec) {
 
     // Records first: a few bytes of other data, then the side and sector records.
     PutText(map, "THINGSXX");
+    map.insert(map.end(), spec.otherRecords.begin(), spec.otherRecords.end());
     built.sideRecordsAt = map.size();
     for (const auto& side : spec.sides) {
         PutLe16(map, 0x1111);

@@ -18,6 +18,7 @@ struct MapSpec {
     size_t trailingBytes = 0;  // lump bytes after the map's directory
     int32_t sideBytesExtra = 0;   // added to entry 3's size
     int32_t sectorBytesExtra = 0; // added to entry 8's size
+    Bytes otherRecords;  // the map's other lumps, stored before the side records
 };
 
 struct BuiltMap {

@@ -1,0 +1,251 @@
+// Whole conversions of the half-size and full-size benchmark images, in this
+// process, through the real driver. Each run reports, from the same
+// conversions:
+//   wall_ms         the conversion's wall time (Convert_Run)
+//   libpng_ms       the time inside libpng and the zlib calls it makes
+//   outside_share   (wall - libpng) / wall: the share of our own code
+//   peak_rss_MiB    the process's peak resident memory during a conversion
+//   rss_budget_MiB  3 x the image size + the sizes of both output files
+//   rss_ratio       peak_rss / rss_budget
+// and BM_ConversionStages the time and throughput of every stage, to compare
+// half and full size.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "app/assemble.h"
+#include "app/convert.h"
+#include "bench_image.h"
+#include "common/fatal.h"
+#include "common/path.h"
+#include "gfx/graphics.h"
+#include "gfx/sprites.h"
+#include "gfx/textures.h"
+#include "libpng_timer.h"
+#include "map/maps.h"
+#include "rom/iwad.h"
+#include "rom/rom_image.h"
+#include "sound/soundfont_builder.h"
+#include "sound/soundfont_writer.h"
+#include "support/run_converter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+constexpr double kMiB = 1024.0 * 1024.0;
+
+// The cached image, built by the generator executable when it is missing.
+fs::path EnsureBenchImage(BenchImageSize size) {
+    const fs::path path = BenchImagePath(size);
+    if (!fs::exists(path)) {
+        const RunResult run = RunProgram(MURKEN_BENCH_IMAGE_EXE, {std::string(BenchImageName(size))}, ".");
+        if (run.exitStatus != 0 || !fs::exists(path)) {
+            throw std::runtime_error("murken-bench-image failed: " + run.errors);
+        }
+    }
+    return path;
+}
+
+// A scratch directory with the Content files, made the current directory
+// (the converter writes its outputs there), and standard output sent to
+// /dev/null (the progress lines are still formatted and written).
+class ConversionPlace {
+public:
+    ConversionPlace() : previous_(fs::current_path()) {
+        dir_.InstallContent();
+        fs::current_path(dir_.path());
+        std::fflush(stdout);
+        savedStdout_ = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    ~ConversionPlace() {
+        std::fflush(stdout);
+        dup2(savedStdout_, STDOUT_FILENO);
+        close(savedStdout_);
+        fs::current_path(previous_);
+    }
+    ConversionPlace(const ConversionPlace&) = delete;
+    ConversionPlace& operator=(const ConversionPlace&) = delete;
+
+    uintmax_t OutputBytes() const {
+        return fs::file_size(dir_ / "MURKEN.WAD") + fs::file_size(dir_ / "ROVAROD.SF2");
+    }
+
+private:
+    ScratchDir dir_;
+    fs::path previous_;
+    int savedStdout_ = -1;
+};
+
+// Returns freed heap memory to the system and restarts the kernel's record
+// of the peak resident size from the current one, so that the next peak
+// belongs to the next conversion alone.
+void RestartPeakRss() {
+    malloc_trim(0);
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+double PeakRssBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) * 1024.0;
+}
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A fresh program state and the image's path, as main leaves them.
+void PrepareConversion(const fs::path& image) {
+    Convert_Reset();
+    Path_Init(romPaths, image.string());
+    RestartPeakRss();
+    Libpng_ResetTimer();
+}
+
+BenchImageSize SizeArgument(const benchmark::State& state) {
+    return state.range(0) == 0 ? BenchImageSize::Half : BenchImageSize::Full;
+}
+
+void BM_Conversion(benchmark::State& state) {
+    const BenchImageSize size = SizeArgument(state);
+    const fs::path image = EnsureBenchImage(size);
+    const ConversionPlace place;
+    double wall = 0;
+    double libpng = 0;
+    double peakRss = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PrepareConversion(image);
+        state.ResumeTiming();
+        const Clock::time_point start = Clock::now();
+        try {
+            Convert_Run();
+        } catch (const FatalError& error) {
+            state.SkipWithError(error.what());
+            break;
+        }
+        wall += SecondsSince(start);
+        libpng += Libpng_Seconds();
+        peakRss = std::max(peakRss, PeakRssBytes());
+        Rom_Close();
+    }
+    const double conversions = static_cast<double>(state.iterations());
+    const double budget = 3.0 * static_cast<double>(fs::file_size(image)) + static_cast<double>(place.OutputBytes());
+    state.SetLabel(std::string(BenchImageName(size)));
+    state.counters["wall_ms"] = 1000 * wall / conversions;
+    state.counters["libpng_ms"] = 1000 * libpng / conversions;
+    state.counters["outside_share"] = (wall - libpng) / wall;
+    state.counters["peak_rss_MiB"] = peakRss / kMiB;
+    state.counters["rss_budget_MiB"] = budget / kMiB;
+    state.counters["rss_ratio"] = peakRss / budget;
+}
+BENCHMARK(BM_Conversion)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- Stage by stage ------------------------------------------------------
+
+// The plain bytes of the embedded lumps strictly between two markers.
+double BytesBetween(std::string_view first, std::string_view last) {
+    double bytes = 0;
+    for (int i = Wad_GetLumpNum(first) + 1; i < Wad_GetLumpNum(last); ++i) {
+        bytes += iwadDirectory.entries[static_cast<size_t>(i)].size;
+    }
+    return bytes;
+}
+
+double MapBytes() {
+    double bytes = 0;
+    for (const ConvertedMap& map : convertedMaps) {
+        bytes += map.size;
+    }
+    return bytes;
+}
+
+double ImageCount() {
+    double count = static_cast<double>(Gfx_NormalSprites().size() + Gfx_HudSprites().size() + Gfx_Textures().size());
+    for (const GraphicRecord& graphic : Gfx_Graphics()) {
+        count += graphic.pixels ? 1 : 0;
+    }
+    return count;
+}
+
+struct StageTimes {
+    double sound = 0, sprites = 0, graphics = 0, textures = 0, maps = 0, assemble = 0, soundFont = 0;
+    double samples = 0, spriteBytes = 0, textureBytes = 0, mapBytes = 0, images = 0, libpng = 0;
+};
+
+double Timed(const std::function<void()>& stage) {
+    const Clock::time_point start = Clock::now();
+    stage();
+    return SecondsSince(start);
+}
+
+// The stages in the driver's order, each timed, with what it worked on.
+void RunStages(StageTimes& t) {
+    Rom_Open();
+    t.sound += Timed(Convert_SoundStage);
+    t.samples += static_cast<double>(soundFont.pool.size()) / 2;
+    t.sprites += Timed(Gfx_ConvertSprites);
+    t.spriteBytes += BytesBetween("S_START", "S_END");
+    t.graphics += Timed(Gfx_ConvertGraphics);
+    t.textures += Timed(Gfx_ConvertTextures);
+    t.textureBytes += BytesBetween("T_START", "T_END");
+    t.maps += Timed(Map_ConvertMaps);
+    t.mapBytes += MapBytes();
+    t.images += ImageCount();
+    t.assemble += Timed(Wad_AssembleOutput);
+    t.soundFont += Timed(SoundFont_WriteFile);
+    t.libpng += Libpng_Seconds();
+    Rom_Close();
+}
+
+void BM_ConversionStages(benchmark::State& state) {
+    const BenchImageSize size = SizeArgument(state);
+    const fs::path image = EnsureBenchImage(size);
+    const ConversionPlace place;
+    StageTimes t;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PrepareConversion(image);
+        state.ResumeTiming();
+        try {
+            RunStages(t);
+        } catch (const FatalError& error) {
+            state.SkipWithError(error.what());
+            break;
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.SetLabel(std::string(BenchImageName(size)));
+    state.counters["sound_ms"] = 1000 * t.sound / n;
+    state.counters["vadpcm_Msamples_per_s"] = t.samples / t.sound / 1e6;
+    state.counters["sprites_ms"] = 1000 * t.sprites / n;
+    state.counters["lz_sprites_MBps"] = t.spriteBytes / t.sprites / 1e6;
+    state.counters["graphics_ms"] = 1000 * t.graphics / n;
+    state.counters["textures_ms"] = 1000 * t.textures / n;
+    state.counters["huff_textures_MBps"] = t.textureBytes / t.textures / 1e6;
+    state.counters["maps_ms"] = 1000 * t.maps / n;
+    state.counters["huff_maps_MBps"] = t.mapBytes / t.maps / 1e6;
+    state.counters["assemble_ms"] = 1000 * t.assemble / n;
+    state.counters["png_images_per_s"] = t.images / t.libpng;
+    state.counters["assemble_outside_libpng_ms"] = 1000 * (t.assemble - t.libpng) / n;
+    state.counters["sf2_write_ms"] = 1000 * t.soundFont / n;
+}
+BENCHMARK(BM_ConversionStages)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
