@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "codec/huffman.h"
 #include "codec/lzss.h"
@@ -29,6 +30,38 @@ constexpr IwadLocationRow kIwadLocations[] = {
 
 constexpr int kIwadHeaderSize = 12;
 constexpr int kEntrySize = 16;
+
+constexpr uint8_t kCompressedFlag = 0x80;
+
+// A name field as a lookup key: its bytes up to the first zero byte (the
+// compression flag included), zero-filled to 8.
+using NameKey = uint64_t;
+
+NameKey KeyOf(const std::array<char, 8>& field) {
+    NameKey key = 0;
+    for (size_t i = 0; i < field.size() && field[i] != '\0'; ++i) {
+        key |= NameKey{static_cast<uint8_t>(field[i])} << (8 * i);
+    }
+    return key;
+}
+
+// Every directory entry by its key, the highest index for equal keys. Built
+// when the directory is loaded: the stages look lumps up for every sprite
+// and texture, and a scan of the whole directory each time made them
+// quadratic.
+std::unordered_map<NameKey, int> lumpsByName;
+
+void IndexLumpNames() {
+    lumpsByName.clear();
+    for (int i = 0; i < iwadDirectory.numLumps; ++i) {
+        lumpsByName[KeyOf(iwadDirectory.entries[i].name)] = i;
+    }
+}
+
+int IndexedLump(NameKey key) {
+    const auto found = lumpsByName.find(key);
+    return found == lumpsByName.end() ? -1 : found->second;
+}
 
 std::array<char, 8> MakeQuery(std::string_view name) {
     std::array<char, 8> query{};
@@ -87,21 +120,16 @@ void Wad_FindIwadLocation() {
         lump.size = static_cast<int32_t>(ReadLe32(entry + 4));
         std::memcpy(lump.name.data(), entry + 8, 8);
     }
+    IndexLumpNames();
 }
 
+// A query matches an entry when the two names agree up to their first zero
+// byte, the query taking the entry's compression flag: a plain query finds
+// plain entries under its own key and compressed ones under its key with the
+// flag set; a query that carries the flag finds only compressed entries.
 int Wad_FindLumpNum(std::string_view name) {
-    const std::array<char, 8> query = MakeQuery(name);
-    for (int i = iwadDirectory.numLumps - 1; i >= 0; --i) {
-        const LumpEntry& entry = iwadDirectory.entries[i];
-        std::array<char, 8> wanted = query;
-        if (entry.compressed()) {
-            wanted[0] = static_cast<char>(wanted[0] | 0x80);
-        }
-        if (std::strncmp(wanted.data(), entry.name.data(), 8) == 0) {
-            return i;
-        }
-    }
-    return -1;
+    const NameKey query = KeyOf(MakeQuery(name));
+    return std::max(IndexedLump(query), IndexedLump(query | kCompressedFlag));
 }
 
 int Wad_GetLumpNum(std::string_view name) {
@@ -144,6 +172,7 @@ MemBlock Wad_GetLump(std::string_view name, bool huffman) {
 
 void Wad_ResetIwad() {
     iwadDirectory = IwadDirectory{};
+    lumpsByName.clear();
     for (MemBlock& lump : loadedLumps) {
         lump = MemBlock{};
     }
