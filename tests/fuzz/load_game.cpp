@@ -29,6 +29,8 @@ FuzzGame::FuzzGame(const fixture::GameContent& game) {
     MemBlock block = Mem_Alloc(static_cast<int32_t>(image.size()));
     std::memcpy(block.data(), image.data(), image.size());
     Rom_Load(std::move(block), "fuzz.z64");
+    const uint8_t* directory = romImage.bytes().data() + iwadDirectory.offset + iwadDirectory.directoryOffset;
+    directory_.assign(directory, directory + 16 * iwadDirectory.numLumps);
 }
 
 void FuzzGame::ReplaceLump(const std::string& name, const Bytes& stored, int32_t size, bool compressed) {
@@ -37,10 +39,12 @@ void FuzzGame::ReplaceLump(const std::string& name, const Bytes& stored, int32_t
         throw std::invalid_argument("no lump " + name);
     }
     uint8_t* image = romImage.bytes().data();
+    uint8_t* directory = image + iwadDirectory.offset + iwadDirectory.directoryOffset;
+    std::copy(directory_.begin(), directory_.end(), directory);
     const size_t length = std::min(stored.size(), kScratchSize);
     std::copy_n(stored.begin(), length, image + kScratchOffset);
 
-    uint8_t* entry = image + iwadDirectory.offset + iwadDirectory.directoryOffset + 16 * index;
+    uint8_t* entry = directory + 16 * index;
     const uint32_t position = kScratchOffset - static_cast<uint32_t>(iwadDirectory.offset);
     std::memcpy(entry, &position, 4);
     std::memcpy(entry + 4, &size, 4);
@@ -67,6 +71,9 @@ fixture::GameContent FuzzImageGame() {
     const SpriteSpec fourBit{PatternPicture(20, 9, 16, 1), false, -3, 7, 2, PatternPalette(16, 1)};
     const SpriteSpec eightBit{PatternPicture(12, 6, 200, 2), true, 4, 5, 3, {}};
     game.sprites.push_back({"TROOA1", SpriteLump(fourBit)});
+    for (const char* key : {"RKEYA0", "YKEYA0", "BKEYA0"}) {  // every 4-bit sprite looks them up
+        game.sprites.push_back({key, SpriteLump(fourBit)});
+    }
     game.sprites.push_back({"PALIMPB", PaletteLump(PatternPalette(256, 3))});
     game.sprites.push_back({"IMPBA1", SpriteLump(eightBit)});
     for (const char* name : {"WALL1", "SLIMEA", "SLIMEB"}) {

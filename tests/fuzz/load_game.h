@@ -20,6 +20,9 @@ public:
     // Makes the project's root the working directory, so that the output
     // assembly finds the Content files; returns 0.
     static int EnterContentDirectory();
+
+private:
+    Bytes directory_;  // the embedded directory as built, restored before each replacement
 };
 
 // A minimal game with one image of every kind: a 4-bit sprite, an 8-bit
