@@ -94,14 +94,26 @@ void Convert(ConvertedGame& out, const GameContent& game) {
     out.wad = ReadWad(out.file);
 }
 
-// A game whose MAP01 refers to the lumps that follow T_START.
-GameContent GameWithReferences(fixture::Identity identity, MapSpec& spec, BuiltMap& map) {
+// Many records referring to the first lumps after T_START: compresses well.
+MapSpec LargeMapSpec() {
+    MapSpec spec;
+    for (int i = 0; i < 300; ++i) {
+        spec.sides.push_back({static_cast<int16_t>(i % 3 - 1), static_cast<int16_t>(i % 2), 0});
+    }
+    spec.sectors.assign(40, {1, 0});
+    return spec;
+}
+
+// A game whose MAP01 (stored plain) and MAP02 (stored with the adaptive
+// Huffman scheme) refer to the lumps that follow T_START.
+GameContent GameWithReferences(fixture::Identity identity, MapSpec& spec, BuiltMap& map, const BuiltMap& largeMap) {
     GameContent game = fixture::MinimalGame(identity);
     spec.sides = {{-1, 0, 1}, {2, 3, 4}};
     spec.sectors = {{0, 5}};
     spec.trailingBytes = 8;
     map = BuildMap(spec);
     game.maps[0].plain = map.lump;
+    game.maps[1] = {"MAP02", largeMap.lump, fixture::Packing::Huffman};
     return game;
 }
 
@@ -110,7 +122,9 @@ TEST(Conversion, WritesEveryLumpInItsFixedOrderWithTheChecksumOfTheLumpList) {
         SCOPED_TRACE(fixture::IdentityName(identity));
         MapSpec spec;
         BuiltMap map;
-        const GameContent game = GameWithReferences(identity, spec, map);
+        const MapSpec largeSpec = LargeMapSpec();
+        const BuiltMap largeMap = BuildMap(largeSpec);
+        const GameContent game = GameWithReferences(identity, spec, map, largeMap);
         ConvertedGame converted;
         Convert(converted, game);
         const WadFile& wad = converted.wad;
@@ -124,30 +138,16 @@ TEST(Conversion, WritesEveryLumpInItsFixedOrderWithTheChecksumOfTheLumpList) {
             EXPECT_EQ(wad.Lump(lump).data, converted.dir.ReadFile(std::string("Content/") + file)) << file;
         }
 
-        // MAP01: the map proper with each reference replaced by the hash of
-        // the name of embedded entry T_START + 1 + number; zeros after it.
+        // The maps: each reference replaced by the hash of the name of
+        // embedded entry T_START + 1 + number; MAP02 was stored compressed.
         const std::vector<std::string> embedded = game.LumpNames();
         const size_t textureStart = static_cast<size_t>(
             std::find(embedded.begin(), embedded.end(), "T_START") - embedded.begin());
-        Bytes expected(map.lump.size(), 0);
-        const size_t properEnd = map.directoryAt + 16 * static_cast<size_t>(spec.lumpCount);
-        std::copy_n(map.lump.begin(), properEnd, expected.begin());
-        auto rewrite = [&](size_t at, int number) {
-            const uint16_t hash = ReferenceTextureHash(embedded.at(textureStart + 1 + static_cast<size_t>(number)));
-            expected[at] = static_cast<uint8_t>(hash);
-            expected[at + 1] = static_cast<uint8_t>(hash >> 8);
-        };
-        for (size_t r = 0; r < spec.sides.size(); ++r) {
-            for (size_t f = 0; f < 3; ++f) {
-                rewrite(map.sideRecordsAt + 12 * r + 4 + 2 * f, spec.sides[r][f]);
-            }
-        }
-        for (size_t f = 0; f < 2; ++f) {
-            rewrite(map.sectorRecordsAt + 4 + 2 * f, spec.sectors[0][f]);
-        }
-        EXPECT_EQ(ToHex(wad.Lump("MAP01").data), ToHex(expected));
+        const auto textureName = [&](int number) { return embedded.at(textureStart + 1 + static_cast<size_t>(number)); };
+        EXPECT_EQ(ToHex(wad.Lump("MAP01").data), ToHex(ExpectedConvertedMap(map, spec, textureName)));
+        EXPECT_EQ(ToHex(wad.Lump("MAP02").data), ToHex(ExpectedConvertedMap(largeMap, largeSpec, textureName)));
         for (const std::string& name : MapNames()) {
-            if (name != "MAP01") {
+            if (name != "MAP01" && name != "MAP02") {
                 EXPECT_EQ(wad.Lump(name).data, fixture::EmptyMap()) << name;
             }
         }

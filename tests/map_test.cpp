@@ -36,34 +36,11 @@ GameContent GameWithMap(const Bytes& map, Packing packing = Packing::Plain) {
     return game;
 }
 
-// The texture lump names as the embedded directory will hold them, by the
+// The texture lump names as the embedded directory holds them, by the
 // texture number that designates them (T_START is number -1).
-std::string NameOfTexture(const fixture::BuiltRom&, int number) {
+std::string NameOfTexture(int number) {
     const char* names[] = {"T_START", "BRICK1", "brick2", "WOODWALL", "T_END", "MAP01"};
     return names[number + 1];
-}
-
-Bytes ExpectedConversion(const BuiltMap& built, const MapSpec& spec, const fixture::BuiltRom& rom) {
-    Bytes expected(built.lump.size(), 0);
-    const size_t properEnd = built.directoryAt + 16 * static_cast<size_t>(spec.lumpCount);
-    std::copy_n(built.lump.begin(), properEnd, expected.begin());
-    auto put = [&](size_t at, uint16_t hash) {
-        expected[at] = static_cast<uint8_t>(hash);
-        expected[at + 1] = static_cast<uint8_t>(hash >> 8);
-    };
-    for (size_t r = 0; r < spec.sides.size(); ++r) {
-        for (size_t f = 0; f < 3; ++f) {
-            put(built.sideRecordsAt + 12 * r + 4 + 2 * f,
-                ReferenceTextureHash(NameOfTexture(rom, spec.sides[r][f])));
-        }
-    }
-    for (size_t r = 0; r < spec.sectors.size(); ++r) {
-        for (size_t f = 0; f < 2; ++f) {
-            put(built.sectorRecordsAt + 24 * r + 4 + 2 * f,
-                ReferenceTextureHash(NameOfTexture(rom, spec.sectors[r][f])));
-        }
-    }
-    return expected;
 }
 
 TEST(MapConvert, RewritesEveryTextureReferenceAsTheHashOfItsName) {
@@ -81,7 +58,7 @@ TEST(MapConvert, RewritesEveryTextureReferenceAsTheHashOfItsName) {
     const ConvertedMap& map = convertedMaps[0];
     ASSERT_EQ(map.size, static_cast<int32_t>(built.lump.size()));
     EXPECT_EQ(ToHex(Bytes(map.bytes.span().begin(), map.bytes.span().end())),
-              ToHex(ExpectedConversion(built, spec, rom)));
+              ToHex(ExpectedConvertedMap(built, spec, NameOfTexture)));
     EXPECT_EQ(map.bytes.span()[built.sectorRecordsAt + 48], 0xA5);
     for (int i = 1; i < kMapCount; ++i) {
         EXPECT_EQ(convertedMaps[static_cast<size_t>(i)].size, static_cast<int32_t>(fixture::EmptyMap().size()));

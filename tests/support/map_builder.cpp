@@ -57,6 +57,29 @@ BuiltMap BuildMap(const MapSpec& spec) {
     return built;
 }
 
+Bytes ExpectedConvertedMap(const BuiltMap& map, const MapSpec& spec,
+                           const std::function<std::string(int)>& textureName) {
+    Bytes expected(map.lump.size(), 0);
+    const size_t properEnd = map.directoryAt + 16 * static_cast<size_t>(spec.lumpCount);
+    std::copy_n(map.lump.begin(), properEnd, expected.begin());
+    auto rewrite = [&](size_t at, int number) {
+        const uint16_t hash = ReferenceTextureHash(textureName(number));
+        expected[at] = static_cast<uint8_t>(hash);
+        expected[at + 1] = static_cast<uint8_t>(hash >> 8);
+    };
+    for (size_t r = 0; r < spec.sides.size(); ++r) {
+        for (size_t f = 0; f < 3; ++f) {
+            rewrite(map.sideRecordsAt + 12 * r + 4 + 2 * f, spec.sides[r][f]);
+        }
+    }
+    for (size_t r = 0; r < spec.sectors.size(); ++r) {
+        for (size_t f = 0; f < 2; ++f) {
+            rewrite(map.sectorRecordsAt + 24 * r + 4 + 2 * f, spec.sectors[r][f]);
+        }
+    }
+    return expected;
+}
+
 uint16_t ReferenceTextureHash(const std::string& name) {
     uint32_t h = 1315423911u;
     for (size_t i = 0; i < name.size() && i < 8 && name[i] != '\0'; ++i) {

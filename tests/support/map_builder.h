@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ struct BuiltMap {
 };
 
 BuiltMap BuildMap(const MapSpec& spec);
+
+// What the converter must make of a built map: the map proper with every
+// texture number t replaced by the hash of textureName(t), zeros after it.
+Bytes ExpectedConvertedMap(const BuiltMap& map, const MapSpec& spec,
+                           const std::function<std::string(int)>& textureName);
 
 // The hash of a texture name as the engine computes it: 32-bit
 // h = h ^ ((h << 5) + (h >> 2) + c) over the upper-cased bytes taken as
