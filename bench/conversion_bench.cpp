@@ -93,8 +93,12 @@ private:
 
 // Returns freed heap memory to the system and restarts the kernel's record
 // of the peak resident size from the current one, so that the next peak
-// belongs to the next conversion alone.
+// belongs to the next conversion alone. glibc's threshold for giving large
+// blocks their own mappings is held at its initial 128 KiB: left to adapt,
+// it would serve later conversions from a heap that earlier ones shaped,
+// where a conversion in its own process meets a fresh one.
 void RestartPeakRss() {
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     malloc_trim(0);
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
