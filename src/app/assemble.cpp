@@ -21,22 +21,22 @@ void AddMarker(const char* name) {
     Wad_AddLump(name, 0, nullptr);
 }
 
-// Content files are copied unchanged, under their names without extension.
+// Content files are added unchanged, under their names without extension.
 void AddContentFile(const char* fileName) {
     const std::string path = std::string("Content/") + fileName;
     MemBlock file = File_Read(path);
     std::string lumpName = fileName;
     Path_StripExtension(lumpName);
-    Wad_AddLump(lumpName, file.size(), file.data());
-    Mem_Free(file);
+    Wad_AddLumpBlock(lumpName, std::move(file));
 }
 
+// The output takes the rewritten maps over: nothing reads them afterwards.
 void AddMaps() {
     for (int i = 0; i < kMapCount; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "MAP%02d", i + 1);
-        const ConvertedMap& map = convertedMaps[static_cast<size_t>(i)];
-        Wad_AddLump(name, map.size, map.bytes.data());
+        ConvertedMap& map = convertedMaps[static_cast<size_t>(i)];
+        Wad_AddLumpBlock(name, std::move(map.bytes));
     }
 }
 

@@ -45,6 +45,7 @@ void Convert_SoundStage() {
 
 void Convert_Stages() {
     Convert_SoundStage();
+    Sound_ReleaseWavImages();
     Gfx_ConvertSprites();
     Gfx_ConvertGraphics();
     Gfx_ConvertTextures();

@@ -84,6 +84,7 @@ void Gfx_ConvertCloud(GraphicRecord& record) {
     ExchangeOddRowHalves(record.pixels.span());
     Gfx_ConvertPalette(record.palette, paletteBytes, kFullPalette);
     record.lumpIndex = lumpIndex;
+    Gfx_ReleaseLump(lumpIndex);
 }
 
 void ConvertGraphic(GraphicRecord& record, std::string_view name) {
@@ -102,6 +103,7 @@ void ConvertGraphic(GraphicRecord& record, std::string_view name) {
         SetFireRamp(record.palette);
     }
     record.lumpIndex = lumpIndex;
+    Gfx_ReleaseLump(lumpIndex);
 }
 
 }  // namespace
@@ -122,9 +124,8 @@ void Gfx_ConvertGraphics() {
 }
 
 void Gfx_AddGraphic(const GraphicRecord& graphic) {
-    const MemBlock png = Png_Create(graphic.width, graphic.height, kFullPalette / kPaletteBlock, graphic.palette, 8,
-                                    graphic.pixels.span(), graphic.lumpIndex);
-    Gfx_AddImageLump(graphic.lumpIndex, png);
+    Gfx_AddImageLump(graphic.lumpIndex, Png_Create(graphic.width, graphic.height, kFullPalette / kPaletteBlock,
+                                                   graphic.palette, 8, graphic.pixels.span(), graphic.lumpIndex));
 }
 
 std::span<const GraphicRecord> Gfx_Graphics() {

@@ -12,14 +12,25 @@ std::span<const uint8_t> Gfx_LoadLump(int lumpIndex, bool huffman) {
     return loadedLumps[lumpIndex].span();
 }
 
+void Gfx_ReleaseLump(int lumpIndex) {
+    loadedLumps[lumpIndex] = MemBlock{};
+}
+
+bool Gfx_LumpHolds(int lumpIndex, int64_t offset, int64_t count) {
+    const auto size = static_cast<int64_t>(loadedLumps[lumpIndex].size());
+    return offset >= 0 && count >= 0 && offset <= size && count <= size - offset;
+}
+
 std::span<const uint8_t> Gfx_LumpBytes(const char* operation, const char* what, int lumpIndex, int64_t offset,
                                        int64_t count) {
-    const std::span<const uint8_t> lump = loadedLumps[lumpIndex].span();
-    const auto size = static_cast<int64_t>(lump.size());
-    if (offset < 0 || count < 0 || offset > size || count > size - offset) {
-        Sys_Error("%s: %s of %s outside the lump", operation, what, Gfx_LumpName(lumpIndex).c_str());
+    if (!Gfx_LumpHolds(lumpIndex, offset, count)) {
+        Gfx_LumpBytesOutside(operation, what, lumpIndex);
     }
-    return lump.subspan(static_cast<size_t>(offset), static_cast<size_t>(count));
+    return loadedLumps[lumpIndex].span().subspan(static_cast<size_t>(offset), static_cast<size_t>(count));
+}
+
+void Gfx_LumpBytesOutside(const char* operation, const char* what, int lumpIndex) {
+    Sys_Error("%s: %s of %s outside the lump", operation, what, Gfx_LumpName(lumpIndex).c_str());
 }
 
 void Gfx_ExchangeUnitHalves(std::span<uint8_t> pixels, size_t offset) {
@@ -38,6 +49,6 @@ LumpName Gfx_LumpName(int lumpIndex) {
     return LumpName(iwadDirectory.entries[lumpIndex].name);
 }
 
-void Gfx_AddImageLump(int lumpIndex, const MemBlock& png) {
-    Wad_AddLump(iwadDirectory.entries[lumpIndex].rawName(), png.size(), png.data());
+void Gfx_AddImageLump(int lumpIndex, MemBlock png) {
+    Wad_AddLumpBlock(iwadDirectory.entries[lumpIndex].rawName(), std::move(png));
 }

@@ -16,11 +16,21 @@
 // LZ scheme otherwise, into loadedLumps, and returns its bytes.
 std::span<const uint8_t> Gfx_LoadLump(int lumpIndex, bool huffman);
 
+// Releases the bytes read for `lumpIndex` once its record is built: the
+// records hold all that the output needs.
+void Gfx_ReleaseLump(int lumpIndex);
+
+// Whether the `count` bytes at `offset` lie inside the lump read for
+// `lumpIndex`.
+bool Gfx_LumpHolds(int lumpIndex, int64_t offset, int64_t count);
+
 // The `count` bytes at `offset` of the lump read for `lumpIndex`. When they
 // do not all lie inside it: fatal "<operation>: <what> of <name> outside the
 // lump".
 std::span<const uint8_t> Gfx_LumpBytes(const char* operation, const char* what, int lumpIndex, int64_t offset,
                                        int64_t count);
+// The fatal error of Gfx_LumpBytes.
+[[noreturn]] void Gfx_LumpBytesOutside(const char* operation, const char* what, int lumpIndex);
 
 // A zeroed pixel buffer of `count` bytes; a count beyond what one block can
 // hold is "Mem_Alloc: Out of memory".
@@ -40,4 +50,4 @@ LumpName Gfx_LumpName(int lumpIndex);
 
 // Adds an encoded image to the output IWAD under the name of the lump it was
 // made from (the compression flag cleared).
-void Gfx_AddImageLump(int lumpIndex, const MemBlock& png);
+void Gfx_AddImageLump(int lumpIndex, MemBlock png);

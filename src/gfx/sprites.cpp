@@ -172,6 +172,11 @@ void ConvertSpriteImage(int lumpIndex) {
         const auto entries = Gfx_LumpBytes("Gfx_ConvertSprite", "palette", lumpIndex, kHeaderSize + pixelCount,
                                            int64_t{kFullPalette} * kRgba5551Size);
         Gfx_ConvertPalette(record.palette, entries, kFullPalette);
+    } else if (Gfx_LumpHolds(lumpIndex, kHeaderSize + pixelCount, int64_t{kFullPalette} * kRgba5551Size)) {
+        // Read now for the output, which may choose it over a palette lump.
+        const auto entries = loadedLumps[lumpIndex].span().subspan(static_cast<size_t>(kHeaderSize + pixelCount));
+        Gfx_ConvertPalette(record.palette, entries, kFullPalette);
+        record.paletteInLump = true;
     }
     record.lumpIndex = lumpIndex;
     record.width = width;
@@ -214,11 +219,10 @@ void ChooseSpritePalette(const SpriteRecord& sprite) {
         workPalette = shared->colours;
     } else if (std::strncmp(prefix.data(), lastPalettePrefix.data(), kPrefixLength) == 0) {
         return;
+    } else if (sprite.paletteInLump) {
+        workPalette = sprite.palette;
     } else {
-        const auto entries = Gfx_LumpBytes("Gfx_AddSprite", "palette", sprite.lumpIndex,
-                                           kHeaderSize + int64_t{sprite.width} * sprite.height,
-                                           int64_t{kFullPalette} * kRgba5551Size);
-        Gfx_ConvertPalette(workPalette, entries, kFullPalette);
+        Gfx_LumpBytesOutside("Gfx_AddSprite", "palette", sprite.lumpIndex);
     }
     lastPalettePrefix = prefix;
 }
@@ -241,6 +245,7 @@ void Gfx_ConvertSprites() {
     for (int lumpIndex = Wad_GetLumpNum("S_START") + 1; lumpIndex < Wad_GetLumpNum("S_END"); ++lumpIndex) {
         Gfx_LoadLump(lumpIndex, false);
         Gfx_ConvertSprite(lumpIndex);
+        Gfx_ReleaseLump(lumpIndex);
         Log_Progress("Converting Sprites...");
     }
     normalSpriteCount = spriteRecords.size();
@@ -249,6 +254,7 @@ void Gfx_ConvertSprites() {
             const int lumpIndex = Wad_GetLumpNum(row.name);
             Gfx_LoadLump(lumpIndex, false);
             Gfx_ConvertSprite(lumpIndex);
+            Gfx_ReleaseLump(lumpIndex);
             Log_Progress("Converting Hud Sprites...");
         }
     }
@@ -263,13 +269,12 @@ void Gfx_AddSprite(const SpriteRecord& sprite) {
     } else {
         png = Png_Create(sprite.width, sprite.height, 1, sprite.palette, 4, sprite.pixels.span(), sprite.lumpIndex);
     }
-    Gfx_AddImageLump(sprite.lumpIndex, png);
+    Gfx_AddImageLump(sprite.lumpIndex, std::move(png));
 }
 
 void Gfx_AddHudSprite(const SpriteRecord& sprite) {
-    const MemBlock png = Png_Create(sprite.width, sprite.height, kFullPalette / kPaletteBlock, sprite.palette, 8,
-                                   sprite.pixels.span(), sprite.lumpIndex);
-    Gfx_AddImageLump(sprite.lumpIndex, png);
+    Gfx_AddImageLump(sprite.lumpIndex, Png_Create(sprite.width, sprite.height, kFullPalette / kPaletteBlock,
+                                                  sprite.palette, 8, sprite.pixels.span(), sprite.lumpIndex));
 }
 
 void Gfx_AddPaletteLump(const SpritePalette& palette) {

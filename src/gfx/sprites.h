@@ -46,7 +46,10 @@ struct SpriteRecord {
     // One palette index a byte; without a full palette packed two a byte,
     // the LOW nibble being the left pixel.
     MemBlock pixels;
-    Palette256 palette{};  // its own palette (unused for 8-bit normal sprites)
+    // Its own palette. An 8-bit normal sprite may use it in place of a palette
+    // lump; it is read only when it lies inside the sprite's lump.
+    Palette256 palette{};
+    bool paletteInLump = false;
     int lumpIndex = 0;
 };
 

@@ -16,7 +16,6 @@ constexpr int kPaletteBytes = kPaletteBlock * kRgba5551Size;
 // The record's sizes are 16-bit: 2^15 is the largest that fits.
 constexpr uint16_t kMaxExponent = 15;
 
-std::vector<TextureSource> textureSources;
 std::vector<TextureRecord> textureRecords;
 
 // Brings the stored pixels into the encoder's layout: the left pixel into the
@@ -52,7 +51,9 @@ void BuildTextureRecord(TextureRecord& record, const TextureSource& source, int 
     record.height = 1 << source.header.heightExponent;
     record.paletteCount = source.header.paletteCount;
     record.pixelLength = record.width * record.height / 2;
-    record.pixels = Gfx_AllocPixels(int64_t{record.width} * record.height);
+    // What the 4-bit encoder reads: half a byte a pixel, a row of one pixel
+    // taking a whole byte.
+    record.pixels = Gfx_AllocPixels(Gfx_RoundUp(record.width, 2) / 2 * int64_t{record.height});
     std::copy_n(source.pixels.data(), record.pixelLength, record.pixels.data());
     const int blocks = std::min<int>(record.paletteCount, kMaxTexturePalettes);
     for (int j = 0; j < blocks; ++j) {
@@ -90,8 +91,11 @@ void Gfx_ConvertTextures() {
             Sys_Error("Gfx_ConvertTextures: More than %i textures", kMaxTextures);
         }
         Gfx_LoadLump(lumpIndex, true);
-        TextureSource& source = textureSources.emplace_back();
+        // The record keeps what the output needs; the lump and the parsed
+        // source are not read again.
+        TextureSource source;
         Gfx_LoadTexture(source, lumpIndex);
+        Gfx_ReleaseLump(lumpIndex);
         BuildTextureRecord(textureRecords.emplace_back(), source, lumpIndex);
         Log_Progress("Converting Textures...");
     }
@@ -102,9 +106,8 @@ void Gfx_ConvertTextures() {
 void Gfx_AddTexture(const TextureRecord& texture) {
     const size_t entries = static_cast<size_t>(std::min<int>(texture.paletteCount, kMaxTexturePalettes)) * kPaletteBlock;
     std::copy_n(texture.palettes.begin(), entries, workPalette.begin());
-    const MemBlock png = Png_Create(texture.width, texture.height, texture.paletteCount, workPalette, 4,
-                                    texture.pixels.span(), texture.lumpIndex);
-    Gfx_AddImageLump(texture.lumpIndex, png);
+    Gfx_AddImageLump(texture.lumpIndex, Png_Create(texture.width, texture.height, texture.paletteCount, workPalette,
+                                                   4, texture.pixels.span(), texture.lumpIndex));
 }
 
 std::span<const TextureRecord> Gfx_Textures() {
@@ -112,6 +115,5 @@ std::span<const TextureRecord> Gfx_Textures() {
 }
 
 void Gfx_ResetTextures() {
-    textureSources.clear();
     textureRecords.clear();
 }

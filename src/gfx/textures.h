@@ -39,8 +39,9 @@ struct TextureRecord {
     int32_t width = 0;
     int32_t height = 0;
     uint16_t paletteCount = 0;
-    // width x height bytes: the first width x height / 2 hold the image in the
-    // encoder's 4-bit layout, the rest zero.
+    // What the encoder reads: ceil(width / 2) bytes a row, the image's
+    // pixelLength bytes in its 4-bit layout first (zeros follow them only for
+    // a texture one pixel wide).
     MemBlock pixels;
     Palette256 palettes{};  // block j (16 entries) holds palette j
     int32_t pixelLength = 0;

@@ -85,8 +85,8 @@ void Map_ConvertMap(int index) {
     char name[16];
     std::snprintf(name, sizeof name, "MAP%02d", index + 1);
     const int lumpNumber = Wad_GetLumpNum(name);
-    loadedLumps[lumpNumber] = Wad_GetLump(name, true);
-    const MemBlock& lump = loadedLumps[lumpNumber];
+    // Only the rewritten copy is kept: the lump itself is read by no later stage.
+    const MemBlock lump = Wad_GetLump(name, true);
     const int32_t size = iwadDirectory.entries[lumpNumber].size;
 
     if (size < kHeaderSize) {

@@ -31,6 +31,5 @@ void Music_AddSequenceLump(const MidiSequence& sequence, int32_t index) {
         WriteBe32(out + 4, static_cast<uint32_t>(track.data.size()));
         out = std::copy_n(track.data.data(), track.data.size(), out + 8);
     }
-    Wad_AddLump(MusicLumpNames[static_cast<size_t>(index)], image.size(), image.data());
-    Mem_Free(image);
+    Wad_AddLumpBlock(MusicLumpNames[static_cast<size_t>(index)], std::move(image));
 }

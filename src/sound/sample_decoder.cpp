@@ -82,6 +82,12 @@ void Sound_LocateSamples() {
     decodedWaves.sampleBase = sn64Bank.start + sn64Bank.bankSpan + sequenceSpan;
 }
 
+void Sound_ReleaseWavImages() {
+    for (MemBlock& image : decodedWaves.images) {
+        image = MemBlock{};
+    }
+}
+
 void Sound_DecodeWaves() {
     const size_t waveCount = sn64Bank.waves.size();
     decodedWaves.images.clear();

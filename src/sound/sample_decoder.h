@@ -28,6 +28,10 @@ extern DecodedWaves decodedWaves;
 // unsigned arithmetic for the sum and the rounding.
 void Sound_LocateSamples();
 
+// Releases the WAV images. No output holds them (the SoundFont's pool has
+// its own copy of the samples): they go once the sound stage is done.
+void Sound_ReleaseWavImages();
+
 // Decodes every wave that some patch uses (the wave of each patch's first
 // subpatch and of each of its layers), once each, in ascending wave index,
 // into the SoundFont's pool, then appends the terminal "EOS" header. Fatal

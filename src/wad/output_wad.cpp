@@ -19,22 +19,18 @@ int32_t RaisedSize(int32_t size) {
     return size + (4 - size % 4) % 4;
 }
 
-}  // namespace
-
-void Wad_InitOutput() {
-    outputWad = OutputWad{};
-    std::memcpy(outputWad.identification.data(), "IWAD", 4);
-    outputWad.position = kHeaderSize;
-}
-
-void Wad_AddLump(std::string_view name, int32_t size, const uint8_t* data) {
-    const int32_t index = outputWad.lumpCount;
-    if (index >= kMaxLumps) {
+// Fatal when the directory is full or the lump would take the file past 2 GiB.
+void RequireRoomFor(std::string_view name, int32_t size) {
+    if (outputWad.lumpCount >= kMaxLumps) {
         Sys_Error("Wad_AddLump: More than %i lumps", kMaxLumps);
     }
     if (size < 0 || int64_t{outputWad.position} + RaisedSize(size) > INT32_MAX) {
         Sys_Error("Wad_AddLump: %.8s is too large", std::string(name.substr(0, 8)).c_str());
     }
+}
+
+void AppendLump(std::string_view name, int32_t size, MemBlock block) {
+    const int32_t index = outputWad.lumpCount;
     LumpEntry& entry = outputWad.directory[index];
     entry = LumpEntry{};
     entry.position = outputWad.position;
@@ -48,13 +44,35 @@ void Wad_AddLump(std::string_view name, int32_t size, const uint8_t* data) {
     Log_Progress("Adding Lump: %.*s...", static_cast<int>(storedName.size()), storedName.data());
 
     if (size > 0) {
-        MemBlock block = Mem_Alloc(RaisedSize(size));
-        std::memcpy(block.data(), data, static_cast<size_t>(size));
         outputWad.data[index] = std::move(block);
     }
     Wad_ChecksumLump(storedName, index, size);
     outputWad.lumpCount = index + 1;
     outputWad.position += RaisedSize(size);
+}
+
+}  // namespace
+
+void Wad_InitOutput() {
+    outputWad = OutputWad{};
+    std::memcpy(outputWad.identification.data(), "IWAD", 4);
+    outputWad.position = kHeaderSize;
+}
+
+void Wad_AddLump(std::string_view name, int32_t size, const uint8_t* data) {
+    RequireRoomFor(name, size);
+    MemBlock block;
+    if (size > 0) {
+        block = Mem_Alloc(size);
+        std::memcpy(block.data(), data, static_cast<size_t>(size));
+    }
+    AppendLump(name, size, std::move(block));
+}
+
+void Wad_AddLumpBlock(std::string_view name, MemBlock block) {
+    const int32_t size = block.size();
+    RequireRoomFor(name, size);
+    AppendLump(name, size, std::move(block));
 }
 
 void Wad_ChecksumLump(std::string_view name, int32_t index, int32_t size) {
@@ -72,10 +90,12 @@ void Wad_WriteFile(const std::string& path) {
     WriteLe32(header + 8, static_cast<uint32_t>(outputWad.position));
     File_Write(descriptor, header, kHeaderSize);
 
+    constexpr uint8_t kPadding[4] = {};
     for (int i = 0; i < outputWad.lumpCount; ++i) {
-        const MemBlock& block = outputWad.data[i];
-        if (outputWad.directory[i].size > 0) {
-            File_Write(descriptor, block.data(), block.size());
+        const int32_t size = outputWad.directory[i].size;
+        if (size > 0) {
+            File_Write(descriptor, outputWad.data[i].data(), size);
+            File_Write(descriptor, kPadding, RaisedSize(size) - size);
         }
     }
 

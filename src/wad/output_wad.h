@@ -29,6 +29,7 @@ struct OutputWad {
     int32_t lumpCount = 0;
     int32_t position = 0;
     std::array<LumpEntry, kMaxLumps> directory{};
+    // Each lump's own bytes (its size's worth; the padding is written with it).
     std::array<MemBlock, kMaxLumps> data;
 };
 
@@ -39,5 +40,8 @@ void Wad_InitOutput();
 // Appends a lump; `data` is read only when size > 0, and the output keeps its
 // own copy. At most 8 characters of the name are used.
 void Wad_AddLump(std::string_view name, int32_t size, const uint8_t* data);
+// Appends a lump of the block's size whose bytes the output takes over: the
+// encoded images, music and maps, most of the file, are not copied again.
+void Wad_AddLumpBlock(std::string_view name, MemBlock block);
 void Wad_ChecksumLump(std::string_view name, int32_t index, int32_t size);
 void Wad_WriteFile(const std::string& path);
