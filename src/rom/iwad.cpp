@@ -63,6 +63,14 @@ int IndexedLump(NameKey key) {
     return found == lumpsByName.end() ? -1 : found->second;
 }
 
+void DecodeLump(std::span<const uint8_t> stored, std::span<uint8_t> plain, bool huffman) {
+    if (huffman) {
+        Huff_Decode(stored, plain);
+    } else {
+        Lzss_Decode(stored, plain);
+    }
+}
+
 std::array<char, 8> MakeQuery(std::string_view name) {
     std::array<char, 8> query{};
     for (size_t i = 0; i < query.size() && i < name.size() && name[i] != '\0'; ++i) {
@@ -154,19 +162,24 @@ MemBlock Wad_GetLump(std::string_view name, bool huffman) {
     if (!romImage.Contains(start, entry.compressed() ? 0 : entry.size)) {
         Sys_Error("Wad_GetLump: %s lies outside the ROM image", plainName.c_str());
     }
-    MemBlock lump = Mem_Alloc(entry.size);
     const int64_t available = std::min<int64_t>(entry.size, romImage.length() - start);
-    std::memcpy(lump.data(), romImage.bytes().data() + start, static_cast<size_t>(available));
+    const auto inImage = romImage.bytes().subspan(static_cast<size_t>(start), static_cast<size_t>(available));
     if (!entry.compressed()) {
+        MemBlock lump = Mem_Alloc(entry.size);
+        std::copy(inImage.begin(), inImage.end(), lump.data());
         return lump;
     }
     MemBlock plain = Mem_Alloc(entry.size);
-    if (huffman) {
-        Huff_Decode(lump.span(), plain.span());
+    if (available == entry.size) {
+        // The stream is decoded where it lies.
+        DecodeLump(inImage, plain.span(), huffman);
     } else {
-        Lzss_Decode(lump.span(), plain.span());
+        // Near the end of the image the decoder reads the stored bytes
+        // followed by zeros, up to the plain size.
+        MemBlock stored = Mem_Alloc(entry.size);
+        std::copy(inImage.begin(), inImage.end(), stored.data());
+        DecodeLump(stored.span(), plain.span(), huffman);
     }
-    Mem_Free(lump);
     return plain;
 }
 
