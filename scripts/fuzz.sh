@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the libFuzzer targets (clang, ASan, UBSan) and runs each for the
 # given number of seconds (default 60), starting from seed corpora made with
-# the test image builder. Findings are written to build-fuzz/findings/.
+# the test image builder, as many at a time as there are cores. A finding is
+# written to build-fuzz/findings/ and makes the script fail.
 #   scripts/fuzz.sh [seconds] [target...]
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,20 +15,52 @@ CC=clang CXX=clang++ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebI
     -DMURKEN_BUILD_FUZZERS=ON -DMURKEN_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target murken-fuzzers >/dev/null
 
-targets=${*:-$(cd "$build/tests/fuzz" && ls fuzz_* | grep -v '\.' )}
+targets=${*:-$(cd "$build/tests/fuzz" && ls fuzz_* | grep -v '\.')}
+rm -rf "$build/seeds"
 "$build/tests/fuzz/murken-fuzz-seeds" "$build/seeds"
-mkdir -p "$build/findings"
-for target in $targets; do
-    corpus="$build/corpus/$target"
+mkdir -p "$build/findings" "$build/logs"
+
+# Runs one target; its report goes to logs/<target>.log (the converter's own
+# progress lines on standard output are dropped).
+run_target() {
+    corpus="$build/corpus/$1"
     mkdir -p "$corpus"
-    echo "== $target: ${seconds}s"
-    # The converter prints its progress on standard output; keep the fuzzer's own report.
-    (cd "$build" && "$build/tests/fuzz/$target" "$corpus" "$build/seeds/$target" \
-        -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=30 \
-        -artifact_prefix="$build/findings/$target-" -print_final_stats=1 >/dev/null 2>"$build/$target.log") || {
-        tail -40 "$build/$target.log"
-        echo "$target: finding written to $build/findings/" >&2
-        exit 1
-    }
-    grep -E 'stat::number_of_executed_units|Done' "$build/$target.log" | tail -2
+    "$build/tests/fuzz/$1" "$corpus" "$build/seeds/$1" -max_total_time="$seconds" -rss_limit_mb=4096 \
+        -timeout=30 -artifact_prefix="$build/findings/$1-" -print_final_stats=1 \
+        >/dev/null 2>"$build/logs/$1.log"
+}
+
+# Deal the targets out to one queue per core; each queue runs its targets in turn.
+queues=$(nproc 2>/dev/null || echo 2)
+echo "fuzzing for ${seconds}s each, $queues at a time: $targets"
+pids=""
+q=0
+while [ "$q" -lt "$queues" ]; do
+    (
+        i=0
+        for target in $targets; do
+            if [ $((i % queues)) -eq "$q" ]; then
+                run_target "$target" || { echo "$target: FINDING, see $build/findings/" >&2; exit 1; }
+            fi
+            i=$((i + 1))
+        done
+    ) &
+    pids="$pids $!"
+    q=$((q + 1))
 done
+status=0
+for pid in $pids; do
+    wait "$pid" || status=1
+done
+
+for target in $targets; do
+    runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$build/logs/$target.log" | grep -o '[0-9]*$' || true)
+    echo "$target: ${runs:-?} runs"
+done
+if [ "$status" -ne 0 ]; then
+    for log in "$build"/logs/*.log; do
+        grep -q -E 'ERROR: (AddressSanitizer|UndefinedBehaviorSanitizer|libFuzzer)|runtime error' "$log" &&
+            { echo "== $log"; tail -40 "$log"; }
+    done
+    exit 1
+fi
