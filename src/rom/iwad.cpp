@@ -162,6 +162,12 @@ MemBlock Wad_GetLump(std::string_view name, bool huffman) {
     if (!romImage.Contains(start, entry.compressed() ? 0 : entry.size)) {
         Sys_Error("Wad_GetLump: %s lies outside the ROM image", plainName.c_str());
     }
+    // No lump of a cartridge decodes to more than the whole cartridge (the
+    // console has far less memory); a larger size is a damaged entry, refused
+    // before its buffer is allocated.
+    if (entry.size > romImage.length()) {
+        Sys_Error("Wad_GetLump: %s is larger than the ROM image", plainName.c_str());
+    }
     const int64_t available = std::min<int64_t>(entry.size, romImage.length() - start);
     const auto inImage = romImage.bytes().subspan(static_cast<size_t>(start), static_cast<size_t>(available));
     if (!entry.compressed()) {
