@@ -8,7 +8,7 @@ if [ $# -lt 1 ]; then
     exit 2
 fi
 repo=$(cd "$(dirname "$0")/.." && pwd)
-"$repo/scripts/install-deps.sh"
+"$repo/scripts/install-deps.sh" build
 cmake -S "$repo" -B "$repo/build-release" -DCMAKE_BUILD_TYPE=Release \
     -DMURKEN_BUILD_TESTS=OFF -DMURKEN_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$repo/build-release" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null

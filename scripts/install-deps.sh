@@ -1,10 +1,15 @@
 #!/bin/sh
 # Installs, with apt-get, the Debian packages the build and the tests need,
 # when any of them is missing. Run as root (or through sudo).
+#   scripts/install-deps.sh          everything the tests need
+#   scripts/install-deps.sh build    only what building the converter needs
 set -eu
 
-packages="cmake make g++ clang libpng-dev zlib1g-dev googletest libgtest-dev libbenchmark-dev \
-pngcheck fluidsynth libclang-rt-dev dpkg-dev file groff-base man-db"
+packages="cmake make g++ libpng-dev zlib1g-dev"
+if [ "${1:-all}" != build ]; then
+    packages="$packages clang googletest libgtest-dev libbenchmark-dev pngcheck fluidsynth libclang-rt-dev \
+dpkg-dev file groff-base man-db"
+fi
 
 missing=""
 for package in $packages; do
