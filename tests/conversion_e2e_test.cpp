@@ -197,12 +197,17 @@ TEST(Conversion, AFailedRunLeavesTheEarlierFileAndASuccessfulOneReplacesIt) {
     dir.WriteFile("MURKEN.WAD", earlier);
     chmod((dir / "MURKEN.WAD").c_str(), 0400);
 
+    // A directory where the file should be: the first try opens it and cannot
+    // read it, so the run fails here even where an installed converter's
+    // Content files would be found for a missing one.
     std::filesystem::remove(dir / "Content/CURSOR.PNG");
+    std::filesystem::create_directory(dir / "Content/CURSOR.PNG");
     const RunResult failed = RunProgram(kFixtureExe, {"game.z64"}, dir.path());
     EXPECT_EQ(failed.exitStatus, 1);
     EXPECT_EQ(failed.Lines().back(), "ERROR: Couldn't read file Content/CURSOR.PNG");
     EXPECT_EQ(dir.ReadFile("MURKEN.WAD"), earlier);
 
+    std::filesystem::remove(dir / "Content/CURSOR.PNG");
     std::filesystem::copy(std::filesystem::path(MURKEN_CONTENT_DIR) / "CURSOR.PNG", dir / "Content/CURSOR.PNG");
     const RunResult first = RunProgram(kFixtureExe, {"game.z64"}, dir.path());
     ASSERT_EQ(first.exitStatus, 0) << first.output;
