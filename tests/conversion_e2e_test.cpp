@@ -95,23 +95,23 @@ void Convert(ConvertedGame& out, const GameContent& game) {
 }
 
 // Many records referring to the first lumps after T_START: compresses well.
-MapSpec LargeMapSpec() {
-    MapSpec spec;
+MapContents LargeMapContents() {
+    MapContents contents;
     for (int i = 0; i < 300; ++i) {
-        spec.sides.push_back({static_cast<int16_t>(i % 3 - 1), static_cast<int16_t>(i % 2), 0});
+        contents.sides.push_back({static_cast<int16_t>(i % 3 - 1), static_cast<int16_t>(i % 2), 0});
     }
-    spec.sectors.assign(40, {1, 0});
-    return spec;
+    contents.sectors.assign(40, {1, 0});
+    return contents;
 }
 
 // A game whose MAP01 (stored plain) and MAP02 (stored with the adaptive
 // Huffman scheme) refer to the lumps that follow T_START.
-GameContent GameWithReferences(fixture::Identity identity, MapSpec& spec, BuiltMap& map, const BuiltMap& largeMap) {
+GameContent GameWithReferences(fixture::Identity identity, MapContents& contents, BuiltMap& map, const BuiltMap& largeMap) {
     GameContent game = fixture::MinimalGame(identity);
-    spec.sides = {{-1, 0, 1}, {2, 3, 4}};
-    spec.sectors = {{0, 5}};
-    spec.trailingBytes = 8;
-    map = BuildMap(spec);
+    contents.sides = {{-1, 0, 1}, {2, 3, 4}};
+    contents.sectors = {{0, 5}};
+    contents.trailingBytes = 8;
+    map = BuildMap(contents);
     game.maps[0].plain = map.lump;
     game.maps[1] = {"MAP02", largeMap.lump, fixture::Packing::Huffman};
     return game;
@@ -120,11 +120,11 @@ GameContent GameWithReferences(fixture::Identity identity, MapSpec& spec, BuiltM
 TEST(Conversion, WritesEveryLumpInItsFixedOrderWithTheChecksumOfTheLumpList) {
     for (const fixture::Identity identity : fixture::kIdentities) {
         SCOPED_TRACE(fixture::IdentityName(identity));
-        MapSpec spec;
+        MapContents contents;
         BuiltMap map;
-        const MapSpec largeSpec = LargeMapSpec();
-        const BuiltMap largeMap = BuildMap(largeSpec);
-        const GameContent game = GameWithReferences(identity, spec, map, largeMap);
+        const MapContents largeContents = LargeMapContents();
+        const BuiltMap largeMap = BuildMap(largeContents);
+        const GameContent game = GameWithReferences(identity, contents, map, largeMap);
         ConvertedGame converted;
         Convert(converted, game);
         const WadFile& wad = converted.wad;
@@ -144,8 +144,8 @@ TEST(Conversion, WritesEveryLumpInItsFixedOrderWithTheChecksumOfTheLumpList) {
         const size_t textureStart = static_cast<size_t>(
             std::find(embedded.begin(), embedded.end(), "T_START") - embedded.begin());
         const auto textureName = [&](int number) { return embedded.at(textureStart + 1 + static_cast<size_t>(number)); };
-        EXPECT_EQ(ToHex(wad.Lump("MAP01").data), ToHex(ExpectedConvertedMap(map, spec, textureName)));
-        EXPECT_EQ(ToHex(wad.Lump("MAP02").data), ToHex(ExpectedConvertedMap(largeMap, largeSpec, textureName)));
+        EXPECT_EQ(ToHex(wad.Lump("MAP01").data), ToHex(ExpectedConvertedMap(map, contents, textureName)));
+        EXPECT_EQ(ToHex(wad.Lump("MAP02").data), ToHex(ExpectedConvertedMap(largeMap, largeContents, textureName)));
         for (const std::string& name : MapNames()) {
             if (name != "MAP01" && name != "MAP02") {
                 EXPECT_EQ(wad.Lump(name).data, fixture::EmptyMap()) << name;

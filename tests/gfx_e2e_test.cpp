@@ -16,11 +16,11 @@ namespace {
 
 using fixture::GameContent;
 using fixture::Identity;
-using fixture::LumpSpec;
+using fixture::GameLump;
 using fixture::Packing;
 using fixture::Picture;
 using fixture::Rgb;
-using fixture::SpriteSpec;
+using fixture::SpriteImage;
 using fixture::StoredPalette;
 
 struct ExpectedImage {
@@ -47,30 +47,30 @@ std::vector<Rgb> Padded(std::vector<Rgb> colours, size_t entries) {
     return colours;
 }
 
-ExpectedImage ExpectedSprite(const std::string& name, const SpriteSpec& spec, std::vector<Rgb> colours) {
-    const size_t entries = spec.eightBit ? 256 : 16;
-    return {name, fixture::Padded(spec.picture, fixture::SpriteStoredWidth(spec), spec.picture.height),
+ExpectedImage ExpectedSprite(const std::string& name, const SpriteImage& sprite, std::vector<Rgb> colours) {
+    const size_t entries = sprite.eightBit ? 256 : 16;
+    return {name, fixture::Padded(sprite.picture, fixture::SpriteStoredWidth(sprite), sprite.picture.height),
             std::move(colours), entries, true};
 }
 
 void AddSprites(ImageGame& image) {
     const StoredPalette troo = fixture::PatternPalette(256, 21);
-    const SpriteSpec trooper{fixture::PatternPicture(24, 6, 2, 1), true, 3, -4, 2, {}};
-    const SpriteSpec armour{fixture::PatternPicture(10, 5, 16, 2), false, -7, 9, 3, fixture::PatternPalette(16, 22)};
-    std::vector<LumpSpec> sprites = {{"PALTROO", fixture::PaletteLump(troo)},
+    const SpriteImage trooper{fixture::PatternPicture(24, 6, 2, 1), true, 3, -4, 2, {}};
+    const SpriteImage armour{fixture::PatternPicture(10, 5, 16, 2), false, -7, 9, 3, fixture::PatternPalette(16, 22)};
+    std::vector<GameLump> sprites = {{"PALTROO", fixture::PaletteLump(troo)},
                                      {"TROOA1", fixture::SpriteLump(trooper), Packing::Lz},
                                      {"EMPTA0", {}},
                                      {"ARMRA0", fixture::SpriteLump(armour)}};
     image.sprites.push_back(ExpectedSprite("TROOA1", trooper, fixture::ExpectedColours(troo)));
     image.sprites.push_back(ExpectedSprite("ARMRA0", armour, fixture::ExpectedColours(armour.palette)));
     for (const char* key : {"RKEYA0", "YKEYA0", "BKEYA0"}) {
-        const SpriteSpec spec{fixture::PatternPicture(7, 3, 16, 3), false, 0, 0, 0, fixture::PatternPalette(16, 23, false)};
-        sprites.push_back({key, fixture::SpriteLump(spec), Packing::Lz});
-        std::vector<Rgb> colours = fixture::ExpectedColours(spec.palette);
+        const SpriteImage sprite{fixture::PatternPicture(7, 3, 16, 3), false, 0, 0, 0, fixture::PatternPalette(16, 23, false)};
+        sprites.push_back({key, fixture::SpriteLump(sprite), Packing::Lz});
+        std::vector<Rgb> colours = fixture::ExpectedColours(sprite.palette);
         colours[0] = {0, 0, 0};
-        image.sprites.push_back(ExpectedSprite(key, spec, colours));
+        image.sprites.push_back(ExpectedSprite(key, sprite, colours));
     }
-    const SpriteSpec recto = fixture::MinimalRectoSprite();
+    const SpriteImage recto = fixture::MinimalRectoSprite();
     image.sprites.push_back(ExpectedSprite("RECTO0", recto, fixture::ExpectedColours(recto.palette)));
     image.game.sprites.insert(image.game.sprites.begin(), sprites.begin(), sprites.end());
     image.palettes = {"PALTROO"};
@@ -114,9 +114,9 @@ void AddGraphics(ImageGame& image, Identity identity) {
     }
     for (const fixture::RegionRow& row : fixture::HudSpriteRows()) {
         if (fixture::RegionAccepts(row.filter, identity)) {
-            const SpriteSpec spec = fixture::MinimalHudSprite(row.name);
-            image.graphics.push_back({row.name, fixture::Padded(spec.picture, 16, spec.picture.height),
-                                      Padded(fixture::ExpectedColours(spec.palette), 256), 256, false});
+            const SpriteImage sprite = fixture::MinimalHudSprite(row.name);
+            image.graphics.push_back({row.name, fixture::Padded(sprite.picture, 16, sprite.picture.height),
+                                      Padded(fixture::ExpectedColours(sprite.palette), 256), 256, false});
         }
     }
 }
@@ -190,8 +190,8 @@ TEST(GraphicsConversion, EveryImageLumpStandsInItsPlaceAndDecodesToItsPicture) {
 TEST(GraphicsConversion, ABadImageLumpEndsTheRunWithOneErrorLineAndNoOutput) {
     struct Case {
         std::string what;
-        std::vector<LumpSpec> sprites;
-        std::vector<LumpSpec> textures;
+        std::vector<GameLump> sprites;
+        std::vector<GameLump> textures;
         std::string lastLine;
         std::string errors;
     };

@@ -13,7 +13,7 @@
 namespace {
 
 using fixture::GameContent;
-using fixture::LumpSpec;
+using fixture::GameLump;
 using fixture::Packing;
 using fixture::Picture;
 
@@ -23,7 +23,7 @@ GameContent GameWithImage(const std::string& name, const Bytes* lump, Packing pa
                           fixture::Identity identity = fixture::kIdentities[0]) {
     GameContent game = fixture::MinimalGame(identity);
     const auto found = std::find_if(game.images.begin(), game.images.end(),
-                                    [&](const LumpSpec& spec) { return spec.name == name; });
+                                    [&](const GameLump& entry) { return entry.name == name; });
     if (lump == nullptr) {
         game.images.erase(found);
     } else {

@@ -14,15 +14,15 @@
 namespace {
 
 using fixture::GameContent;
-using fixture::LumpSpec;
+using fixture::GameLump;
 using fixture::Packing;
 using fixture::Picture;
-using fixture::SpriteSpec;
+using fixture::SpriteImage;
 using fixture::StoredPalette;
 
 // The minimal game with `sprites` placed between the markers ahead of RECTO0
 // (so their offsets are taken as stored); `after` go behind RECTO0.
-GameContent GameWithSprites(std::vector<LumpSpec> sprites, std::vector<LumpSpec> after = {},
+GameContent GameWithSprites(std::vector<GameLump> sprites, std::vector<GameLump> after = {},
                             fixture::Identity identity = fixture::kIdentities[0]) {
     GameContent game = fixture::MinimalGame(identity);
     game.sprites.insert(game.sprites.begin(), sprites.begin(), sprites.end());
@@ -106,19 +106,19 @@ TEST(SpriteConversion, PicturesComeBackPaddedToTheStoredWidthWithTheirPalettes) 
     };
     for (const Case& c : cases) {
         const int colours = c.eightBit ? 256 : 16;
-        const SpriteSpec spec{fixture::PatternPicture(c.width, c.height, colours, static_cast<unsigned>(c.width)),
+        const SpriteImage sprite{fixture::PatternPicture(c.width, c.height, colours, static_cast<unsigned>(c.width)),
                               c.eightBit,
                               0,
                               0,
                               c.tileHeight,
                               fixture::PatternPalette(colours, 11, false)};
-        GameContent game = GameWithSprites({{"PICTA0", fixture::SpriteLump(spec), c.packing}});
+        GameContent game = GameWithSprites({{"PICTA0", fixture::SpriteLump(sprite), c.packing}});
         AddKeyMarkers(game);
         const DecodedPng png = Decoded(ConvertImages(game.Build().image), "PICTA0");
         SCOPED_TRACE(testing::Message() << (c.eightBit ? "8-bit " : "4-bit ") << c.width << "x" << c.height);
         EXPECT_EQ(png.bitDepth, c.eightBit ? 8 : 4);
-        EXPECT_TRUE(SamePicture(png, fixture::Padded(spec.picture, c.storedWidth, c.height)));
-        EXPECT_TRUE(PaletteStartsWith(png, fixture::ExpectedColours(spec.palette), static_cast<size_t>(colours)));
+        EXPECT_TRUE(SamePicture(png, fixture::Padded(sprite.picture, c.storedWidth, c.height)));
+        EXPECT_TRUE(PaletteStartsWith(png, fixture::ExpectedColours(sprite.palette), static_cast<size_t>(colours)));
         // Entry 0 is not black: no tRNS; the offsets come right before the image data.
         EXPECT_EQ(png.ChunkTypes(), (std::vector<std::string>{"IHDR", "PLTE", "grAb", "IDAT", "IEND"}));
     }
@@ -150,7 +150,7 @@ TEST(SpritePalettes, EightBitSpritesChooseTheirPaletteInOutputOrder) {
         {"SARGA1", sarg, fixture::ExpectedColours(sarg)},
         {"BOSSD1", boss2, fixture::ExpectedColours(boss2)},
     };
-    std::vector<LumpSpec> sprites = {{"PALTROO", fixture::PaletteLump(troo)}};
+    std::vector<GameLump> sprites = {{"PALTROO", fixture::PaletteLump(troo)}};
     for (const Case& c : cases) {
         sprites.push_back({c.name, fixture::SpriteLump({fixture::PatternPicture(8, 2, 256, 1), true, 0, 0, 0, c.own})});
     }
@@ -183,12 +183,12 @@ TEST(SpriteOffsets, GrabHoldsTheOffsetsShiftedForSpritesAfterRecto) {
         // 16-bit arithmetic: -32700 - 160 wraps round.
         {"WRAPA0", true, -32700, 0, "00007fa4 ffffff30"},
     };
-    std::vector<LumpSpec> before;
-    std::vector<LumpSpec> after;
+    std::vector<GameLump> before;
+    std::vector<GameLump> after;
     for (const Case& c : cases) {
-        const SpriteSpec spec{fixture::PatternPicture(16, 2, 16, 1), false, c.x, c.y, 0,
+        const SpriteImage sprite{fixture::PatternPicture(16, 2, 16, 1), false, c.x, c.y, 0,
                               fixture::PatternPalette(16, 2)};
-        (c.afterRecto ? after : before).push_back({c.name, fixture::SpriteLump(spec)});
+        (c.afterRecto ? after : before).push_back({c.name, fixture::SpriteLump(sprite)});
     }
     GameContent game = GameWithSprites(before, after);
     AddKeyMarkers(game);
@@ -205,7 +205,7 @@ TEST(SpriteOffsets, GrabHoldsTheOffsetsShiftedForSpritesAfterRecto) {
 
 TEST(SpriteKeys, TheThreeKeySpritesGetABlackTransparentIndexZero) {
     const StoredPalette palette = fixture::PatternPalette(16, 9, false);
-    std::vector<LumpSpec> sprites;
+    std::vector<GameLump> sprites;
     for (const char* name : {"RKEYA0", "YKEYA0", "BKEYA0", "ARMRA0"}) {
         sprites.push_back({name, fixture::SpriteLump({fixture::PatternPicture(16, 2, 16, 4), false, 0, 0, 0, palette})});
     }
@@ -239,13 +239,13 @@ TEST(HudSprites, AreWrittenEightBitInTableOrderForTheRegion) {
                   expectedOrder);
         EXPECT_EQ(expectedOrder.size(), identity.region == 'E' ? 6u : 50u);
         for (const std::string& name : expectedOrder) {
-            const SpriteSpec spec = fixture::MinimalHudSprite(name);
+            const SpriteImage sprite = fixture::MinimalHudSprite(name);
             const DecodedPng png = Decoded(lumps, name);
-            std::vector<fixture::Rgb> colours = fixture::ExpectedColours(spec.palette);
+            std::vector<fixture::Rgb> colours = fixture::ExpectedColours(sprite.palette);
             colours.resize(256, fixture::Rgb{0, 0, 0});
             EXPECT_EQ(png.bitDepth, 8) << name;
             EXPECT_TRUE(PaletteStartsWith(png, colours, 256)) << name;
-            EXPECT_TRUE(SamePicture(png, fixture::Padded(spec.picture, 16, spec.picture.height))) << name;
+            EXPECT_TRUE(SamePicture(png, fixture::Padded(sprite.picture, 16, sprite.picture.height))) << name;
             EXPECT_FALSE(png.Chunk("grAb")) << name;
             // Entry 0 is black: transparent, except in SPACE.
             EXPECT_EQ(png.Chunk("tRNS").has_value(), name != "SPACE") << name;
@@ -287,8 +287,8 @@ TEST(SpriteStage, RefusesLumpsThatDoNotHoldWhatTheirHeadersAskFor) {
     };
     struct Case {
         std::string what;
-        std::vector<LumpSpec> sprites;
-        std::vector<LumpSpec> images;  // in place of the HUD sprite SFONT
+        std::vector<GameLump> sprites;
+        std::vector<GameLump> images;  // in place of the HUD sprite SFONT
         std::string message;
     };
     std::vector<Case> cases = {
@@ -310,12 +310,12 @@ TEST(SpriteStage, RefusesLumpsThatDoNotHoldWhatTheirHeadersAskFor) {
         {"8-bit HUD sprite without its palette", {}, {{"SFONT", eightBitBare}},
          "Gfx_ConvertSprite: palette of SFONT outside the lump"},
     };
-    std::vector<LumpSpec> manySprites(2049, LumpSpec{"", eightBitBare});
+    std::vector<GameLump> manySprites(2049, GameLump{"", eightBitBare});
     for (size_t i = 0; i < manySprites.size(); ++i) {
         manySprites[i].name = "S" + std::to_string(i);
     }
     cases.push_back({"more sprites than the table holds", manySprites, {}, "Gfx_ConvertSprite: More than 2048 sprites"});
-    std::vector<LumpSpec> manyPalettes;
+    std::vector<GameLump> manyPalettes;
     for (int i = 0; i < 25; ++i) {
         manyPalettes.push_back({"PALX" + std::to_string(i), fixture::PaletteLump(palette256)});
     }
@@ -325,10 +325,10 @@ TEST(SpriteStage, RefusesLumpsThatDoNotHoldWhatTheirHeadersAskFor) {
     for (const Case& c : cases) {
         GameContent game = GameWithSprites(c.sprites);
         AddKeyMarkers(game);
-        for (const LumpSpec& replacement : c.images) {
+        for (const GameLump& replacement : c.images) {
             std::replace_if(
                 game.images.begin(), game.images.end(),
-                [&](const LumpSpec& lump) { return lump.name == replacement.name; }, replacement);
+                [&](const GameLump& lump) { return lump.name == replacement.name; }, replacement);
         }
         EXPECT_EQ(FatalMessageOf([&] { ConvertImages(game.Build().image); }), c.message) << c.what;
     }

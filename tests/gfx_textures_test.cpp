@@ -13,7 +13,7 @@
 namespace {
 
 using fixture::GameContent;
-using fixture::LumpSpec;
+using fixture::GameLump;
 using fixture::Packing;
 using fixture::Picture;
 using fixture::StoredPalette;
@@ -21,11 +21,11 @@ using fixture::StoredPalette;
 // The minimal game with these textures between the markers. SLIMEA and SLIMEB
 // are looked up for every texture: markers stand in for them unless the
 // textures include them.
-GameContent GameWithTextures(const std::vector<LumpSpec>& textures) {
+GameContent GameWithTextures(const std::vector<GameLump>& textures) {
     GameContent game = fixture::MinimalGame();
     game.textures = textures;
     for (const char* slime : {"SLIMEA", "SLIMEB"}) {
-        if (std::none_of(textures.begin(), textures.end(), [&](const LumpSpec& t) { return t.name == slime; })) {
+        if (std::none_of(textures.begin(), textures.end(), [&](const GameLump& t) { return t.name == slime; })) {
             game.others.push_back({slime, {}, Packing::Plain});
         }
     }
@@ -41,7 +41,7 @@ TEST(Textures, PicturesComeBackWithTheirPalette) {
     const Case cases[] = {{16, 16, Packing::Plain}, {8, 8, Packing::Plain},  {32, 4, Packing::Plain},
                           {2, 2, Packing::Plain},   {64, 2, Packing::Plain}, {4, 16, Packing::Plain},
                           {128, 8, Packing::Huffman}, {16, 32, Packing::Huffman}};
-    std::vector<LumpSpec> textures;
+    std::vector<GameLump> textures;
     std::vector<Picture> pictures;
     const StoredPalette palette = fixture::PatternPalette(16, 3);
     for (const Case& c : cases) {
@@ -112,7 +112,7 @@ TEST(Textures, StoredBytesDecodeAsTheConsoleLaysThemOut) {
 TEST(Textures, SlimeTexturesKeepABlackIndexZeroOpaque) {
     const StoredPalette palette = fixture::PatternPalette(16, 7);  // entry 0 black
     const Picture picture = fixture::PatternPicture(16, 4, 16, 1);
-    std::vector<LumpSpec> textures;
+    std::vector<GameLump> textures;
     for (const char* name : {"SLIMEA", "SLIMEB", "SLIMEC"}) {
         textures.push_back({name, fixture::TextureLump(picture, {palette})});
     }
@@ -143,7 +143,7 @@ TEST(Textures, OnlyASinglePaletteCanBeEncoded) {
 TEST(Textures, PrintOneLinePerTexture) {
     const Bytes lump = fixture::TextureLump(fixture::PatternPicture(8, 8, 16, 1), {fixture::PatternPalette(16, 2)});
     for (const size_t count : {0u, 3u}) {
-        LoadedRom loaded(GameWithTextures(std::vector<LumpSpec>(count, LumpSpec{"WALL", lump})).Build().image);
+        LoadedRom loaded(GameWithTextures(std::vector<GameLump>(count, GameLump{"WALL", lump})).Build().image);
         testing::internal::CaptureStdout();
         Gfx_ConvertTextures();
         std::string expected;
@@ -164,7 +164,7 @@ TEST(Textures, RefuseLumpsThatDoNotHoldWhatTheirHeadersAskFor) {
     };
     struct Case {
         std::string what;
-        std::vector<LumpSpec> textures;
+        std::vector<GameLump> textures;
         std::string message;
     };
     std::vector<Case> cases = {
@@ -176,7 +176,7 @@ TEST(Textures, RefuseLumpsThatDoNotHoldWhatTheirHeadersAskFor) {
          "Gfx_LoadTexture: palettes of WALL outside the lump"},
         {"side of 2^16", {{"WALL", with(4, 16)}}, "Gfx_LoadTexture: WALL is larger than 32768 pixels a side"},
         {"side of 2^65535", {{"WALL", with(6, 0xFFFF)}}, "Gfx_LoadTexture: WALL is larger than 32768 pixels a side"},
-        {"more textures than the table holds", std::vector<LumpSpec>(801, LumpSpec{"WALL", wall}),
+        {"more textures than the table holds", std::vector<GameLump>(801, GameLump{"WALL", wall}),
          "Gfx_ConvertTextures: More than 800 textures"},
     };
     for (const Case& c : cases) {

@@ -77,26 +77,26 @@ Bytes Truncated(Bytes bytes, size_t size) {
     return bytes;
 }
 
-fixture::SpriteSpec FourBitSprite() {
+fixture::SpriteImage FourBitSprite() {
     return {fixture::PatternPicture(20, 9, 16, 1), false, 0, 0, 2, fixture::PatternPalette(16, 1)};
 }
 
-Bytes MapOf(const MapSpec& spec) {
-    return BuildMap(spec).lump;
+Bytes MapOf(const MapContents& contents) {
+    return BuildMap(contents).lump;
 }
 
 // A map that compresses well: many side records.
 Bytes LargeMap() {
-    MapSpec spec;
-    spec.sides.assign(200, {0, 0, -1});
-    return MapOf(spec);
+    MapContents contents;
+    contents.sides.assign(200, {0, 0, -1});
+    return MapOf(contents);
 }
 
 std::vector<MalformedImage> Cases() {
     using fixture::SequenceTrack;
     const Bytes sprite = fixture::SpriteLump(FourBitSprite());
     const Bytes runs(600, 0);
-    MapSpec outsideTexture;
+    MapContents outsideTexture;
     outsideTexture.sectors = {{0, 0xFFFF}};
     return {
         {"lump count above 4096", [] { return WithIwadHeader(4097); }, "Wad_FindIwadLocation: Bad lump count 4097"},
@@ -137,7 +137,7 @@ std::vector<MalformedImage> Cases() {
         {"graphic larger than its lump",
          [] {
              GameContent game = fixture::MinimalGame();
-             for (fixture::LumpSpec& lump : game.images) {
+             for (fixture::GameLump& lump : game.images) {
                  if (lump.name == "TITLE") {
                      lump.plain.resize(lump.plain.size() - 1);
                  }

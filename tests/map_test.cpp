@@ -11,7 +11,7 @@
 namespace {
 
 using fixture::GameContent;
-using fixture::LumpSpec;
+using fixture::GameLump;
 using fixture::Packing;
 
 TEST(MapHashTextureName, SampleValues) {
@@ -44,12 +44,12 @@ std::string NameOfTexture(int number) {
 }
 
 TEST(MapConvert, RewritesEveryTextureReferenceAsTheHashOfItsName) {
-    MapSpec spec;
-    spec.sides = {{0, 1, 2}, {-1, 3, 4}, {2, 2, 0}};
-    spec.sectors = {{0, 1}, {2, 4}};
-    spec.trailingBytes = 20;  // the converted map ends in zeros instead
-    spec.sectorBytesExtra = 1;  // a size of 49: two records, the last byte left alone
-    const BuiltMap built = BuildMap(spec);
+    MapContents contents;
+    contents.sides = {{0, 1, 2}, {-1, 3, 4}, {2, 2, 0}};
+    contents.sectors = {{0, 1}, {2, 4}};
+    contents.trailingBytes = 20;  // the converted map ends in zeros instead
+    contents.sectorBytesExtra = 1;  // a size of 49: two records, the last byte left alone
+    const BuiltMap built = BuildMap(contents);
     const GameContent game = GameWithMap(built.lump);
     const fixture::BuiltRom rom = game.Build();
     LoadedRom loaded(rom.image);
@@ -58,7 +58,7 @@ TEST(MapConvert, RewritesEveryTextureReferenceAsTheHashOfItsName) {
     const ConvertedMap& map = convertedMaps[0];
     ASSERT_EQ(map.size, static_cast<int32_t>(built.lump.size()));
     EXPECT_EQ(ToHex(Bytes(map.bytes.span().begin(), map.bytes.span().end())),
-              ToHex(ExpectedConvertedMap(built, spec, NameOfTexture)));
+              ToHex(ExpectedConvertedMap(built, contents, NameOfTexture)));
     EXPECT_EQ(map.bytes.span()[built.sectorRecordsAt + 48], 0xA5);
     for (int i = 1; i < kMapCount; ++i) {
         EXPECT_EQ(convertedMaps[static_cast<size_t>(i)].size, static_cast<int32_t>(fixture::EmptyMap().size()));
@@ -66,9 +66,9 @@ TEST(MapConvert, RewritesEveryTextureReferenceAsTheHashOfItsName) {
 }
 
 TEST(MapConvert, NumbersPastTheLastLumpDesignateEmptyNamesOfTheDirectoryArea) {
-    MapSpec spec;
-    spec.sides = {{1000, -1, 0}};
-    const BuiltMap built = BuildMap(spec);
+    MapContents contents;
+    contents.sides = {{1000, -1, 0}};
+    const BuiltMap built = BuildMap(contents);
     LoadedRom loaded(GameWithMap(built.lump).Build().image);
     Map_ConvertMaps();
     const uint8_t* record = convertedMaps[0].bytes.data() + built.sideRecordsAt;
@@ -77,7 +77,7 @@ TEST(MapConvert, NumbersPastTheLastLumpDesignateEmptyNamesOfTheDirectoryArea) {
 }
 
 TEST(MapConvert, MalformedMapsEndInAnOrderlyError) {
-    MapSpec twoSides;
+    MapContents twoSides;
     twoSides.sides = {{0, 0, 0}, {0, 0, 0}};
     struct Case {
         const char* what;
@@ -105,9 +105,9 @@ TEST(MapConvert, MalformedMapsEndInAnOrderlyError) {
         cases.push_back({"records past the end", map, "Map_ConvertMap: MAP01 entry 3 lies outside the map lump"});
     }
     {
-        MapSpec spec;
-        spec.sectors = {{0, 0xFFFF}};
-        cases.push_back({"texture outside the directory", BuildMap(spec).lump,
+        MapContents contents;
+        contents.sectors = {{0, 0xFFFF}};
+        cases.push_back({"texture outside the directory", BuildMap(contents).lump,
                          "Map_ConvertMap: MAP01 refers to texture 65535 outside the directory"});
     }
     for (const Case& c : cases) {

@@ -68,8 +68,8 @@ int FuzzGame::EnterContentDirectory() {
 fixture::GameContent FuzzImageGame() {
     using namespace fixture;
     GameContent game = MinimalGame();
-    const SpriteSpec fourBit{PatternPicture(20, 9, 16, 1), false, -3, 7, 2, PatternPalette(16, 1)};
-    const SpriteSpec eightBit{PatternPicture(12, 6, 200, 2), true, 4, 5, 3, {}};
+    const SpriteImage fourBit{PatternPicture(20, 9, 16, 1), false, -3, 7, 2, PatternPalette(16, 1)};
+    const SpriteImage eightBit{PatternPicture(12, 6, 200, 2), true, 4, 5, 3, {}};
     game.sprites.push_back({"TROOA1", SpriteLump(fourBit)});
     for (const char* key : {"RKEYA0", "YKEYA0", "BKEYA0"}) {  // every 4-bit sprite looks them up
         game.sprites.push_back({key, SpriteLump(fourBit)});

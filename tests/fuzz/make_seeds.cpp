@@ -49,14 +49,14 @@ void CodecSeeds(const fs::path& directory) {
 }
 
 void MapSeeds(const fs::path& directory) {
-    MapSpec spec;
-    WriteSeed(directory, "fuzz_map", 0, BuildMap(spec).lump);
-    spec.sides = {{-1, 0, 1}, {2, 3, 4}};
-    spec.sectors = {{0, 1}, {3, 2}};
-    spec.trailingBytes = 12;
-    WriteSeed(directory, "fuzz_map", 1, BuildMap(spec).lump);
-    spec.sectorBytesExtra = 1;
-    WriteSeed(directory, "fuzz_map", 2, BuildMap(spec).lump);
+    MapContents contents;
+    WriteSeed(directory, "fuzz_map", 0, BuildMap(contents).lump);
+    contents.sides = {{-1, 0, 1}, {2, 3, 4}};
+    contents.sectors = {{0, 1}, {3, 2}};
+    contents.trailingBytes = 12;
+    WriteSeed(directory, "fuzz_map", 1, BuildMap(contents).lump);
+    contents.sectorBytesExtra = 1;
+    WriteSeed(directory, "fuzz_map", 2, BuildMap(contents).lump);
 }
 
 void SoundSeeds(const fs::path& directory) {
@@ -65,9 +65,9 @@ void SoundSeeds(const fs::path& directory) {
               fixture::DefaultBlockWithPatches({{fixture::BankSubpatch{}}, {fixture::BankSubpatch{}, fixture::BankSubpatch{}}}).Build().bytes);
 }
 
-const fixture::LumpSpec* FindLump(const fixture::GameContent& game, const std::string& name) {
+const fixture::GameLump* FindLump(const fixture::GameContent& game, const std::string& name) {
     for (const auto* group : {&game.sprites, &game.textures, &game.others, &game.images}) {
-        for (const fixture::LumpSpec& lump : *group) {
+        for (const fixture::GameLump& lump : *group) {
             if (lump.name == name) {
                 return &lump;
             }
@@ -79,7 +79,7 @@ const fixture::LumpSpec* FindLump(const fixture::GameContent& game, const std::s
 void GfxSeeds(const fs::path& directory) {
     const fixture::GameContent game = FuzzImageGame();
     for (size_t i = 0; i < std::size(kFuzzImageLumps); ++i) {
-        const fixture::LumpSpec* lump = FindLump(game, kFuzzImageLumps[i]);
+        const fixture::GameLump* lump = FindLump(game, kFuzzImageLumps[i]);
         Bytes seed = {static_cast<uint8_t>(i)};
         seed.insert(seed.end(), lump->plain.begin(), lump->plain.end());
         WriteSeed(directory, "fuzz_gfx", static_cast<int>(i), seed);

@@ -9,7 +9,7 @@ namespace fixture {
 
 namespace {
 
-void AddSpec(RomBuilder& builder, const LumpSpec& lump) {
+void AddGameLump(RomBuilder& builder, const GameLump& lump) {
     switch (lump.packing) {
         case Packing::Plain: builder.AddLump(lump.name, lump.plain); break;
         case Packing::Lz: builder.AddLzLump(lump.name, lump.plain); break;
@@ -22,22 +22,22 @@ void AddSpec(RomBuilder& builder, const LumpSpec& lump) {
 RomBuilder GameContent::Builder() const {
     RomBuilder builder(identity);
     builder.AddMarker("S_START");
-    for (const LumpSpec& lump : sprites) {
-        AddSpec(builder, lump);
+    for (const GameLump& lump : sprites) {
+        AddGameLump(builder, lump);
     }
     builder.AddMarker("S_END").AddMarker("T_START");
-    for (const LumpSpec& lump : textures) {
-        AddSpec(builder, lump);
+    for (const GameLump& lump : textures) {
+        AddGameLump(builder, lump);
     }
     builder.AddMarker("T_END");
-    for (const LumpSpec& lump : others) {
-        AddSpec(builder, lump);
+    for (const GameLump& lump : others) {
+        AddGameLump(builder, lump);
     }
-    for (const LumpSpec& lump : maps) {
-        AddSpec(builder, lump);
+    for (const GameLump& lump : maps) {
+        AddGameLump(builder, lump);
     }
-    for (const LumpSpec& lump : images) {
-        AddSpec(builder, lump);
+    for (const GameLump& lump : images) {
+        AddGameLump(builder, lump);
     }
     if (!soundBlock.empty()) {
         builder.SetSoundBlock(soundBlock, soundBlockOffset);
@@ -47,8 +47,8 @@ RomBuilder GameContent::Builder() const {
 
 std::vector<std::string> GameContent::LumpNames() const {
     std::vector<std::string> names{"S_START"};
-    auto append = [&](const std::vector<LumpSpec>& group) {
-        for (const LumpSpec& lump : group) {
+    auto append = [&](const std::vector<GameLump>& group) {
+        for (const GameLump& lump : group) {
             names.push_back(lump.name);
         }
     };

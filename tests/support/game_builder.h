@@ -13,7 +13,7 @@ namespace fixture {
 
 enum class Packing { Plain, Lz, Huffman };
 
-struct LumpSpec {
+struct GameLump {
     std::string name;
     Bytes plain;
     Packing packing = Packing::Plain;
@@ -21,11 +21,11 @@ struct LumpSpec {
 
 struct GameContent {
     Identity identity = kIdentities[0];
-    std::vector<LumpSpec> sprites;   // between S_START and S_END
-    std::vector<LumpSpec> textures;  // between T_START and T_END
-    std::vector<LumpSpec> others;    // graphics, HUD sprites and anything else
-    std::vector<LumpSpec> maps;      // MAP01 to MAP33 in order, after the others
-    std::vector<LumpSpec> images;    // graphic screens, skies, HUD sprites, after the maps
+    std::vector<GameLump> sprites;   // between S_START and S_END
+    std::vector<GameLump> textures;  // between T_START and T_END
+    std::vector<GameLump> others;    // graphics, HUD sprites and anything else
+    std::vector<GameLump> maps;      // MAP01 to MAP33 in order, after the others
+    std::vector<GameLump> images;    // graphic screens, skies, HUD sprites, after the maps
     Bytes soundBlock;                // bank, sequences and samples
     uint32_t soundBlockOffset = kSoundBlockOffset;
 

@@ -108,12 +108,12 @@ std::vector<Rgb> FireRampColours() {
     return colours;
 }
 
-int SpriteStoredWidth(const SpriteSpec& sprite) {
+int SpriteStoredWidth(const SpriteImage& sprite) {
     const int multiple = sprite.eightBit ? 8 : 16;
     return (sprite.picture.width + multiple - 1) / multiple * multiple;
 }
 
-Bytes SpriteLump(const SpriteSpec& sprite) {
+Bytes SpriteLump(const SpriteImage& sprite) {
     const int width = SpriteStoredWidth(sprite);
     const Picture stored = Padded(sprite.picture, width, sprite.picture.height);
     Bytes pixels;
@@ -259,12 +259,12 @@ StoredPalette MinimalPalette(const std::string& name, int entries) {
     return PatternPalette(entries, NameSeed(name));
 }
 
-SpriteSpec MinimalHudSprite(const std::string& name) {
+SpriteImage MinimalHudSprite(const std::string& name) {
     const unsigned seed = NameSeed(name);
     return {PatternPicture(5, 2, 16, seed), false, static_cast<int16_t>(seed % 50), -3, 0, MinimalPalette(name, 16)};
 }
 
-SpriteSpec MinimalRectoSprite() {
+SpriteImage MinimalRectoSprite() {
     return {PatternPicture(8, 1, 256, 1), true, 4, 5, 2, MinimalPalette("RECTO0", 256)};
 }
 

@@ -43,7 +43,7 @@ std::vector<Rgb> ExpectedColours(const StoredPalette& palette);
 // other entry black.
 std::vector<Rgb> FireRampColours();
 
-struct SpriteSpec {
+struct SpriteImage {
     Picture picture;
     bool eightBit = false;
     int16_t xOffset = 0;
@@ -55,9 +55,9 @@ struct SpriteSpec {
 };
 
 // The stored width of a sprite: padded to 16 pixels (4-bit) or 8 (8-bit).
-int SpriteStoredWidth(const SpriteSpec& sprite);
+int SpriteStoredWidth(const SpriteImage& sprite);
 
-Bytes SpriteLump(const SpriteSpec& sprite);
+Bytes SpriteLump(const SpriteImage& sprite);
 // A sprite palette lump ("PAL" + prefix): 8 header bytes, 256 entries.
 Bytes PaletteLump(const StoredPalette& palette);
 // A graphic screen: 8-byte header, pixels padded to a multiple of 8, then the
@@ -84,8 +84,8 @@ bool RegionAccepts(const std::string& filter, Identity identity);
 // The images of the minimal game, each derived from its lump name.
 Picture MinimalGraphicPicture(const std::string& name);
 StoredPalette MinimalPalette(const std::string& name, int entries);
-SpriteSpec MinimalHudSprite(const std::string& name);
-SpriteSpec MinimalRectoSprite();
+SpriteImage MinimalHudSprite(const std::string& name);
+SpriteImage MinimalRectoSprite();
 
 // Adds what the graphics stages need to convert: RECTO0 among the sprites
 // (every sprite's offsets are placed relative to it), and the graphic

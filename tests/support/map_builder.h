@@ -12,7 +12,7 @@
 
 #include "support/bytes.h"
 
-struct MapSpec {
+struct MapContents {
     std::vector<std::array<int16_t, 3>> sides;     // entry 3
     std::vector<std::array<uint16_t, 2>> sectors;  // entry 8
     int lumpCount = 10;
@@ -29,11 +29,11 @@ struct BuiltMap {
     size_t directoryAt = 0;
 };
 
-BuiltMap BuildMap(const MapSpec& spec);
+BuiltMap BuildMap(const MapContents& contents);
 
 // What the converter must make of a built map: the map proper with every
 // texture number t replaced by the hash of textureName(t), zeros after it.
-Bytes ExpectedConvertedMap(const BuiltMap& map, const MapSpec& spec,
+Bytes ExpectedConvertedMap(const BuiltMap& map, const MapContents& contents,
                            const std::function<std::string(int)>& textureName);
 
 // The hash of a texture name as the engine computes it: 32-bit

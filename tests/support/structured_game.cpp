@@ -162,8 +162,8 @@ bool EightBitGroup(int group) {
     return group % 3 == 0;
 }
 
-SpriteSpec RandomSprite(bool eightBit, bool ownPalette, Random& random) {
-    SpriteSpec sprite;
+SpriteImage RandomSprite(bool eightBit, bool ownPalette, Random& random) {
+    SpriteImage sprite;
     sprite.eightBit = eightBit;
     const int width = random.Range(12, 96);
     const int height = random.Range(16, 112);
@@ -269,23 +269,23 @@ Bytes OtherMapRecords(size_t size, Random& random) {
 // Rooms use a few textures each: runs of sides and sectors draw from a small
 // set that changes from room to room.
 Bytes MapLump(size_t size, int textures, Random& random) {
-    MapSpec spec;
-    spec.otherRecords = OtherMapRecords(size * 45 / 100, random);
+    MapContents contents;
+    contents.otherRecords = OtherMapRecords(size * 45 / 100, random);
     std::array<int, 4> room{};
     const auto pick = [&] { return room[random.Next() % room.size()]; };
-    while (spec.sides.size() * 12 < size * 40 / 100) {
-        if (spec.sides.size() % 24 == 0) {
+    while (contents.sides.size() * 12 < size * 40 / 100) {
+        if (contents.sides.size() % 24 == 0) {
             for (int& texture : room) {
                 texture = random.Range(0, textures - 1);
             }
         }
-        spec.sides.push_back({static_cast<int16_t>(random.OneIn(3) ? -1 : pick()),
+        contents.sides.push_back({static_cast<int16_t>(random.OneIn(3) ? -1 : pick()),
                               static_cast<int16_t>(random.OneIn(3) ? -1 : pick()), static_cast<int16_t>(pick())});
-        if (spec.sides.size() % 4 == 0) {
-            spec.sectors.push_back({static_cast<uint16_t>(pick()), static_cast<uint16_t>(pick())});
+        if (contents.sides.size() % 4 == 0) {
+            contents.sectors.push_back({static_cast<uint16_t>(pick()), static_cast<uint16_t>(pick())});
         }
     }
-    return BuildMap(spec).lump;
+    return BuildMap(contents).lump;
 }
 
 void AddMaps(GameContent& game, const GameScale& scale, Random& random) {
@@ -314,7 +314,7 @@ void AddImages(GameContent& game, const GameScale& scale, Random& random) {
         game.images.push_back({row.name, lump, Packing::Lz});
     }
     for (const RegionRow& row : HudSpriteRows()) {
-        SpriteSpec sprite;
+        SpriteImage sprite;
         sprite.picture = FigurePicture(random.Range(64, 256), random.Range(16, 48), 16, random);
         sprite.palette = PatternPalette(16, random.Next() % 1000);
         game.images.push_back({row.name, SpriteLump(sprite), Packing::Lz});
