@@ -71,8 +71,6 @@ TEST_F(RomOpen, WithoutTheMagicTheFirstExtensionInThePathDecides) {
     for (const auto& [path, normalised] : cases) {
         const std::string name = path;
         std::string message = FatalMessageOf([&] {
-            ScratchDir dir;
-            std::filesystem::create_directories(dir / "roms.n64");
             LoadedRom loaded(image, name);
         });
         EXPECT_EQ(message, "Rom checksum verification failed. Rom is either broken or corrupted");

@@ -79,10 +79,9 @@ UnfinishedOutput* FreeUnfinishedSlot() {
     return nullptr;
 }
 
-bool ComposePath(std::string_view format, const std::string& path, std::string& out) {
+bool ComposePath(const std::string& format, const std::string& path, std::string& out) {
     char buffer[kPathBufferSize];
-    const std::string formatText(format);
-    const int length = std::snprintf(buffer, sizeof buffer, formatText.c_str(), path.c_str());
+    const int length = std::snprintf(buffer, sizeof buffer, format.c_str(), path.c_str());
     if (length < 0 || static_cast<size_t>(length) >= sizeof buffer) {
         return false;
     }

@@ -255,9 +255,6 @@ private:
     uint8_t sentBendRange_ = 0;
 };
 
-}  // namespace
-
-namespace {
 
 [[noreturn]] void TrackOutsideImage(int track, int sequence) {
     Sys_Error("Sound_ProcessSSEQ: Track %i of sequence %03d lies outside the ROM image", track, sequence);
