@@ -1,5 +1,6 @@
 #include "codec/huffman.h"
 
+#include <algorithm>
 #include <array>
 
 #include "common/log.h"
@@ -164,22 +165,33 @@ public:
         return bit;
     }
 
-    // The first bit read is the value's least significant.
+    // The first bit read is the value's least significant: the next `count`
+    // bits (at most 16), taken together and reversed.
     int ReadExtraBits(int count) {
-        int value = 0;
-        for (int i = 0; i < count; ++i) {
-            value |= ReadBit() << i;
+        if (bitsLeft_ < count) {
+            Refill();
         }
-        return value;
+        const auto inReadingOrder = static_cast<uint32_t>(buffer_ >> (64 - count));
+        buffer_ <<= count;
+        bitsLeft_ -= count;
+        return static_cast<int>(ReverseBits16(inReadingOrder) >> (16 - count));
     }
 
 private:
-    // The next eight bytes, the first in the top bits.
+    static uint32_t ReverseBits16(uint32_t value) {
+        value = (value & 0x5555) << 1 | (value >> 1 & 0x5555);
+        value = (value & 0x3333) << 2 | (value >> 2 & 0x3333);
+        value = (value & 0x0F0F) << 4 | (value >> 4 & 0x0F0F);
+        return (value & 0x00FF) << 8 | (value >> 8 & 0x00FF);
+    }
+
+    // Tops the buffer up with whole bytes, the next unread bit at the top.
     void Refill() {
-        for (int i = 0; i < 8; ++i) {
-            buffer_ = buffer_ << 8 | (position_ < input_.size() ? input_[position_++] : 0xFF);
+        while (bitsLeft_ <= 56) {
+            const uint64_t byte = position_ < input_.size() ? input_[position_++] : 0xFF;
+            buffer_ |= byte << (56 - bitsLeft_);
+            bitsLeft_ += 8;
         }
-        bitsLeft_ = 64;
     }
 
     std::span<const uint8_t> input_;
@@ -205,7 +217,12 @@ int DecodeSymbol(BitReader& reader, SymbolPath& path) {
     return node - kFirstLeaf;
 }
 
-// Writes the decoded bytes to the output and, in step, into the window.
+// Writes the decoded bytes to the output. The window is a ring that every
+// byte is stored into as it is written, the write position starting at 0 at
+// every call; since a copy reaches at most one window length back, its
+// source lies either in this call's output or, before the output's first
+// byte, in the ring as the previous call left it. So the output stands in for
+// the ring while decoding, and the ring is brought up to date once at the end.
 class WindowWriter {
 public:
     explicit WindowWriter(std::span<uint8_t> output) : output_(output) {}
@@ -215,28 +232,49 @@ public:
             Sys_Error("Overflowed output buffer");
         }
         output_[written_++] = byte;
-        window[position_] = byte;
-        position_ = Advance(position_);
     }
 
-    // The source starts `length + offset` bytes behind the write position.
+    // The source starts `length + offset` bytes behind the write position
+    // and ends `offset` bytes before the first byte written.
     void Copy(int length, int offset) {
-        int source = position_ - length - offset;
-        if (source < 0) {
-            source += kWindowSize;
+        const size_t count = static_cast<size_t>(length);
+        if (output_.size() - written_ < count) {
+            Sys_Error("Overflowed output buffer");
         }
-        for (int i = 0; i < length; ++i) {
-            Put(window[source]);
-            source = Advance(source);
+        const size_t reach = count + static_cast<size_t>(offset);
+        uint8_t* const target = output_.data() + written_;
+        size_t i = 0;
+        if (reach > written_) {
+            // Before this call's first byte: the ring positions past those
+            // written so far, as the previous call left them.
+            const size_t fromPrevious = std::min(reach - written_, count);
+            const uint8_t* const source = window.data() + (written_ + kWindowSize - reach);
+            for (; i < fromPrevious; ++i) {
+                target[i] = source[i];
+            }
+        }
+        if (i < count) {
+            const uint8_t* const source = output_.data() + (written_ + i - reach);
+            for (size_t j = 0; i < count; ++i, ++j) {
+                target[i] = source[j];
+            }
+        }
+        written_ += count;
+    }
+
+    // Leaves in the ring what byte-by-byte storing would have left: every
+    // position the call wrote holds the last byte written there.
+    void StoreWindow() const {
+        const size_t count = std::min(written_, static_cast<size_t>(kWindowSize));
+        const size_t firstKept = written_ - count;
+        for (size_t i = firstKept; i < written_; ++i) {
+            window[i % kWindowSize] = output_[i];
         }
     }
 
 private:
-    static int Advance(int position) { return position + 1 == kWindowSize ? 0 : position + 1; }
-
     std::span<uint8_t> output_;
     size_t written_ = 0;
-    int position_ = 0;
 };
 
 }  // namespace
@@ -249,7 +287,7 @@ void Huff_Decode(std::span<const uint8_t> input, std::span<uint8_t> output) {
         const int symbol = DecodeSymbol(reader, symbolPath);
         UpdateModel(symbolPath);
         if (symbol == kEndSymbol) {
-            return;
+            break;
         }
         if (symbol < kEndSymbol) {
             writer.Put(static_cast<uint8_t>(symbol));
@@ -261,6 +299,7 @@ void Huff_Decode(std::span<const uint8_t> input, std::span<uint8_t> output) {
         const int offset = copyClass.offsetBase + reader.ReadExtraBits(copyClass.extraBits);
         writer.Copy(length, offset);
     }
+    writer.StoreWindow();
 }
 
 void Huff_Reset() {
