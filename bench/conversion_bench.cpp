@@ -3,7 +3,11 @@
 // conversions:
 //   wall_ms         the conversion's wall time (Convert_Run)
 //   libpng_ms       the time inside libpng and the zlib calls it makes
-//   outside_share   (wall - libpng) / wall: the share of our own code
+//   io_ms           the time inside the reads of the ROM and the Content
+//                   files and the writes of both output files
+//   outside_share   (wall - libpng) / wall: the share outside libpng
+//   own_share       (wall - libpng - io) / wall: the share of the work that
+//                   is neither PNG encoding nor reading and writing files
 //   peak_rss_MiB    the process's peak resident memory during a conversion
 //   rss_budget_MiB  3 x the image size + the sizes of both output files
 //   rss_ratio       peak_rss / rss_budget
@@ -27,12 +31,12 @@
 #include "app/assemble.h"
 #include "app/convert.h"
 #include "bench_image.h"
+#include "call_timer.h"
 #include "common/fatal.h"
 #include "common/path.h"
 #include "gfx/graphics.h"
 #include "gfx/sprites.h"
 #include "gfx/textures.h"
-#include "libpng_timer.h"
 #include "map/maps.h"
 #include "rom/iwad.h"
 #include "rom/rom_image.h"
@@ -119,7 +123,8 @@ void PrepareConversion(const fs::path& image) {
     Convert_Reset();
     Path_Init(romPaths, image.string());
     RestartPeakRss();
-    Libpng_ResetTimer();
+    libpngTime.Reset();
+    fileIoTime.Reset();
 }
 
 BenchImageSize SizeArgument(const benchmark::State& state) {
@@ -132,6 +137,7 @@ void BM_Conversion(benchmark::State& state) {
     const ConversionPlace place;
     double wall = 0;
     double libpng = 0;
+    double io = 0;
     double peakRss = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -145,7 +151,8 @@ void BM_Conversion(benchmark::State& state) {
             break;
         }
         wall += SecondsSince(start);
-        libpng += Libpng_Seconds();
+        libpng += libpngTime.Seconds();
+        io += fileIoTime.Seconds();
         peakRss = std::max(peakRss, PeakRssBytes());
         Rom_Close();
     }
@@ -154,7 +161,9 @@ void BM_Conversion(benchmark::State& state) {
     state.SetLabel(std::string(BenchImageName(size)));
     state.counters["wall_ms"] = 1000 * wall / conversions;
     state.counters["libpng_ms"] = 1000 * libpng / conversions;
+    state.counters["io_ms"] = 1000 * io / conversions;
     state.counters["outside_share"] = (wall - libpng) / wall;
+    state.counters["own_share"] = (wall - libpng - io) / wall;
     state.counters["peak_rss_MiB"] = peakRss / kMiB;
     state.counters["rss_budget_MiB"] = budget / kMiB;
     state.counters["rss_ratio"] = peakRss / budget;
@@ -214,7 +223,7 @@ void RunStages(StageTimes& t) {
     t.images += ImageCount();
     t.assemble += Timed(Wad_AssembleOutput);
     t.soundFont += Timed(SoundFont_WriteFile);
-    t.libpng += Libpng_Seconds();
+    t.libpng += libpngTime.Seconds();
     Rom_Close();
 }
 

@@ -1,51 +1,8 @@
-#include "libpng_timer.h"
-
 #include <png.h>
 
-#include <chrono>
+#include "call_timer.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-Clock::duration timeInside{};
-long calls = 0;
-
-// Adds the time from its construction to its destruction.
-class CallTimer {
-public:
-    CallTimer() : start_(Clock::now()) {}
-    ~CallTimer() {
-        timeInside += Clock::now() - start_;
-        ++calls;
-    }
-    CallTimer(const CallTimer&) = delete;
-    CallTimer& operator=(const CallTimer&) = delete;
-
-private:
-    Clock::time_point start_;
-};
-
-template <typename Function, typename... Args>
-auto Timed(Function& function, Args... args) {
-    const CallTimer timer;
-    return function(args...);
-}
-
-}  // namespace
-
-double Libpng_Seconds() {
-    return std::chrono::duration<double>(timeInside).count();
-}
-
-long Libpng_Calls() {
-    return calls;
-}
-
-void Libpng_ResetTimer() {
-    timeInside = {};
-    calls = 0;
-}
+TimeAccount libpngTime;
 
 // The real entry points, as the linker renames them, and their timed
 // replacements. The list is the encoder's whole call sequence.
@@ -68,61 +25,61 @@ decltype(png_destroy_write_struct) __real_png_destroy_write_struct;
 
 png_structp __wrap_png_create_write_struct(png_const_charp version, png_voidp errorData, png_error_ptr onError,
                                            png_error_ptr onWarning) {
-    return Timed(__real_png_create_write_struct, version, errorData, onError, onWarning);
+    return libpngTime.TimedCall(__real_png_create_write_struct, version, errorData, onError, onWarning);
 }
 
 png_infop __wrap_png_create_info_struct(png_const_structrp png) {
-    return Timed(__real_png_create_info_struct, png);
+    return libpngTime.TimedCall(__real_png_create_info_struct, png);
 }
 
 jmp_buf* __wrap_png_set_longjmp_fn(png_structrp png, png_longjmp_ptr longjmpFunction, size_t size) {
-    return Timed(__real_png_set_longjmp_fn, png, longjmpFunction, size);
+    return libpngTime.TimedCall(__real_png_set_longjmp_fn, png, longjmpFunction, size);
 }
 
 void __wrap_png_set_write_fn(png_structrp png, png_voidp io, png_rw_ptr write, png_flush_ptr flush) {
-    Timed(__real_png_set_write_fn, png, io, write, flush);
+    libpngTime.TimedCall(__real_png_set_write_fn, png, io, write, flush);
 }
 
 void __wrap_png_set_IHDR(png_const_structrp png, png_inforp info, png_uint_32 width, png_uint_32 height, int bitDepth,
                          int colourType, int interlace, int compression, int filter) {
-    Timed(__real_png_set_IHDR, png, info, width, height, bitDepth, colourType, interlace, compression, filter);
+    libpngTime.TimedCall(__real_png_set_IHDR, png, info, width, height, bitDepth, colourType, interlace, compression, filter);
 }
 
 void __wrap_png_set_PLTE(png_structrp png, png_inforp info, png_const_colorp palette, int count) {
-    Timed(__real_png_set_PLTE, png, info, palette, count);
+    libpngTime.TimedCall(__real_png_set_PLTE, png, info, palette, count);
 }
 
 void __wrap_png_set_tRNS(png_structrp png, png_inforp info, png_const_bytep alpha, int count,
                          png_const_color_16p colour) {
-    Timed(__real_png_set_tRNS, png, info, alpha, count, colour);
+    libpngTime.TimedCall(__real_png_set_tRNS, png, info, alpha, count, colour);
 }
 
 void __wrap_png_write_info(png_structrp png, png_const_inforp info) {
-    Timed(__real_png_write_info, png, info);
+    libpngTime.TimedCall(__real_png_write_info, png, info);
 }
 
 void __wrap_png_write_chunk(png_structrp png, png_const_bytep name, png_const_bytep data, size_t length) {
-    Timed(__real_png_write_chunk, png, name, data, length);
+    libpngTime.TimedCall(__real_png_write_chunk, png, name, data, length);
 }
 
 void __wrap_png_set_packing(png_structrp png) {
-    Timed(__real_png_set_packing, png);
+    libpngTime.TimedCall(__real_png_set_packing, png);
 }
 
 void __wrap_png_set_packswap(png_structrp png) {
-    Timed(__real_png_set_packswap, png);
+    libpngTime.TimedCall(__real_png_set_packswap, png);
 }
 
 void __wrap_png_write_rows(png_structrp png, png_bytepp rows, png_uint_32 count) {
-    Timed(__real_png_write_rows, png, rows, count);
+    libpngTime.TimedCall(__real_png_write_rows, png, rows, count);
 }
 
 void __wrap_png_write_end(png_structrp png, png_inforp info) {
-    Timed(__real_png_write_end, png, info);
+    libpngTime.TimedCall(__real_png_write_end, png, info);
 }
 
 void __wrap_png_destroy_write_struct(png_structpp png, png_infopp info) {
-    Timed(__real_png_destroy_write_struct, png, info);
+    libpngTime.TimedCall(__real_png_destroy_write_struct, png, info);
 }
 
 }  // extern "C"
