@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "common/log.h"
 
@@ -66,16 +67,14 @@ int Sibling(int node) {
     return pair[0] == node ? pair[1] : pair[0];
 }
 
-// Halves every count when the root's is exactly the rescale count; reports
-// whether it did.
-bool RescaleIfDue() {
+// Halves every count when the root's is exactly the rescale count.
+void RescaleIfDue() {
     if (tree.count[kRoot] != kRescaleCount) {
-        return false;
+        return;
     }
     for (int16_t& count : tree.count) {
         count = static_cast<int16_t>(count >> 1);
     }
-    return true;
 }
 
 // Sets the count of each node above `node`, up to the root, to the sum of
@@ -91,61 +90,87 @@ void Recount(int node) {
 
 // The path from the root to the leaf of the symbol just decoded: nodes[0] is
 // the root, nodes[depth] the leaf, siblings[i] the other child of
-// nodes[i - 1]. The model update walks it back up without parent lookups. A
-// path passes at most every inner node and ends at a leaf.
+// nodes[i - 1], and siblingSum the sum of the siblings' counts. The model
+// update walks it back up without parent lookups. A path passes at most every
+// inner node and ends at a leaf.
 constexpr int kMaxPathNodes = kFirstLeaf - kRoot + 1;
 struct SymbolPath {
     std::array<int16_t, kMaxPathNodes> nodes;
     std::array<int16_t, kMaxPathNodes> siblings;
     int depth;
+    int siblingSum;
 };
 SymbolPath symbolPath;
+
+// Moves path node i into the place of its uncle (the other child of its
+// grandparent) and the uncle into its own place, each on the same side.
+void SwapWithUncle(const SymbolPath& path, int i) {
+    const int node = path.nodes[i];
+    const int uncle = path.siblings[i - 1];
+    const int parent = path.nodes[i - 1];
+    const int grandparent = path.nodes[i - 2];
+    auto& outer = tree.children[grandparent];
+    auto& inner = tree.children[parent];
+    outer[outer[0] == parent ? 1 : 0] = static_cast<int16_t>(node);
+    inner[inner[0] == node ? 0 : 1] = static_cast<int16_t>(uncle);
+    tree.parent[uncle] = static_cast<int16_t>(parent);
+    tree.parent[node] = static_cast<int16_t>(grandparent);
+}
+
+// The update when the recount does not rescale. The recount makes every
+// count on the path the sum of its children's, so a swap keeps the
+// grandparent's sum (and everything above it) and only the old parent needs
+// recounting; and the root, not at the rescale count, stays off it. The
+// recount of level i - 1 and the reordering of level i therefore run in one
+// climb: the recount reads the counts as they were before the swap below
+// it, which is what a whole recount first would have read.
+void RecountAndReorder(const SymbolPath& path) {
+    auto& count = tree.count;
+    const int depth = path.depth;
+    auto sum = static_cast<int16_t>(count[path.nodes[depth]] + count[path.siblings[depth]]);
+    count[path.nodes[depth - 1]] = sum;
+    for (int i = depth; i >= 2; --i) {
+        sum = static_cast<int16_t>(sum + count[path.siblings[i - 1]]);
+        count[path.nodes[i - 2]] = sum;
+        if (count[path.nodes[i]] > count[path.siblings[i - 1]]) {
+            SwapWithUncle(path, i);
+            const auto& parent = tree.children[path.nodes[i - 1]];
+            count[path.nodes[i - 1]] = static_cast<int16_t>(count[parent[0]] + count[parent[1]]);
+        }
+    }
+}
+
+// The update when the recount rescales: the sums no longer hold afterwards,
+// so each swap recounts from the uncle up to the root.
+void RecountRescaleAndReorder(const SymbolPath& path) {
+    Recount(path.nodes[path.depth]);
+    for (int i = path.depth; i >= 2; --i) {
+        if (tree.count[path.nodes[i]] > tree.count[path.siblings[i - 1]]) {
+            SwapWithUncle(path, i);
+            Recount(path.siblings[i - 1]);
+        }
+    }
+}
 
 // After every symbol: count it, recount its path (as Recount from the leaf)
 // and climb from its leaf towards the root, moving each node on the path into
 // its uncle's place (and the uncle into its own) when it counts more; equal
 // counts stay. A leaf just below the root only has its own count raised.
-//
 // The climb visits the recounted path in order: a swap moves the node up, but
-// the climb goes on from its old parent, whose parent stays the same. Until a
-// rescale the recount leaves every count on the path the sum of its
-// children's, so the recount after a swap changes only the old parent: the
-// grandparent's sum keeps its value and the root, which was not the rescale
-// count, keeps it too. After a rescale the sums no longer hold and each swap
-// recounts up to the root.
+// the climb goes on from its old parent, whose parent stays the same.
+//
+// The recount leaves the leaf's count plus its siblings' at the root, so
+// whether it rescales is known before it runs.
 void UpdateModel(const SymbolPath& path) {
     const int leaf = path.nodes[path.depth];
     tree.count[leaf] = static_cast<int16_t>(tree.count[leaf] + 1);
     if (path.depth == 1) {
         return;
     }
-    int16_t count = tree.count[leaf];
-    for (int i = path.depth; i > 0; --i) {
-        count = static_cast<int16_t>(count + tree.count[path.siblings[i]]);
-        tree.count[path.nodes[i - 1]] = count;
-    }
-    bool rescaled = RescaleIfDue();
-    for (int i = path.depth; i >= 2; --i) {
-        const int node = path.nodes[i];
-        const int uncle = path.siblings[i - 1];
-        if (tree.count[node] <= tree.count[uncle]) {
-            continue;
-        }
-        const int parent = path.nodes[i - 1];
-        const int grandparent = path.nodes[i - 2];
-        auto& outer = tree.children[grandparent];
-        auto& inner = tree.children[parent];
-        const int uncleSide = outer[0] == parent ? 1 : 0;
-        const int nodeSide = inner[0] == node ? 0 : 1;
-        outer[uncleSide] = static_cast<int16_t>(node);
-        inner[nodeSide] = static_cast<int16_t>(uncle);
-        tree.parent[uncle] = static_cast<int16_t>(parent);
-        tree.parent[node] = static_cast<int16_t>(grandparent);
-        if (rescaled) {
-            Recount(uncle);
-        } else {
-            tree.count[parent] = static_cast<int16_t>(tree.count[uncle] + tree.count[inner[nodeSide ^ 1]]);
-        }
+    if (static_cast<int16_t>(tree.count[leaf] + path.siblingSum) == kRescaleCount) {
+        RecountRescaleAndReorder(path);
+    } else {
+        RecountAndReorder(path);
     }
 }
 
@@ -204,16 +229,19 @@ private:
 int DecodeSymbol(BitReader& reader, SymbolPath& path) {
     int node = kRoot;
     int depth = 0;
+    int siblingSum = 0;
     path.nodes[0] = static_cast<int16_t>(node);
     while (node < kFirstLeaf) {
         const auto& pair = tree.children[node];
         const int bit = reader.ReadBit();
         ++depth;
         path.siblings[depth] = pair[bit ^ 1];
+        siblingSum += tree.count[pair[bit ^ 1]];
         node = pair[bit];
         path.nodes[depth] = static_cast<int16_t>(node);
     }
     path.depth = depth;
+    path.siblingSum = siblingSum;
     return node - kFirstLeaf;
 }
 
@@ -255,9 +283,7 @@ public:
         }
         if (i < count) {
             const uint8_t* const source = output_.data() + (written_ + i - reach);
-            for (size_t j = 0; i < count; ++i, ++j) {
-                target[i] = source[j];
-            }
+            std::memcpy(target + i, source, count - i);
         }
         written_ += count;
     }
