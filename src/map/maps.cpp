@@ -40,8 +40,9 @@ uint16_t HashOfTextureNumber(const char* mapName, int textureStart, int textureN
     if (index < 0 || index >= kMaxLumps) {
         Sys_Error("Map_ConvertMap: %s refers to texture %i outside the directory", mapName, textureNumber);
     }
+    // The hash stops at the name's first zero byte itself.
     const LumpName name(iwadDirectory.entries[static_cast<size_t>(index)].name);
-    return Map_HashTextureName(name.view());
+    return Map_HashTextureName({name.text.data(), 8});
 }
 
 void RewriteReferences(std::span<uint8_t> map, int32_t directoryOffset, const TextureReferences& refs,
