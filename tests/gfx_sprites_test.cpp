@@ -253,6 +253,31 @@ TEST(HudSprites, AreWrittenEightBitInTableOrderForTheRegion) {
     }
 }
 
+// A HUD sprite found between the markers is converted as a normal sprite is:
+// an 8-bit one takes no palette of its own there, so its HUD copy has 256
+// black entries, while its normal copy uses the palette in its lump.
+TEST(HudSprites, AnEightBitOneBetweenTheMarkersIsWrittenWithABlackPalette) {
+    GameContent game = fixture::MinimalGame(fixture::kIdentities[0]);
+    std::erase_if(game.images, [](const GameLump& lump) { return lump.name == "MOUNTB"; });
+    const SpriteImage sprite{fixture::PatternPicture(8, 2, 256, 4), true, 0, 0, 0, fixture::PatternPalette(256, 4)};
+    game.sprites.insert(game.sprites.begin(), GameLump{"MOUNTB", fixture::SpriteLump(sprite)});
+    const std::vector<ImageLump> lumps = ConvertImages(game.Build().image);
+
+    std::vector<DecodedPng> copies;
+    for (const ImageLump& lump : lumps) {
+        if (lump.name == "MOUNTB") {
+            copies.push_back(ReadPng(lump.data));
+        }
+    }
+    ASSERT_EQ(copies.size(), 2u);
+    const DecodedPng& normal = copies[0];
+    const DecodedPng& hud = copies[1];
+    EXPECT_TRUE(PaletteStartsWith(normal, fixture::ExpectedColours(sprite.palette), 256));
+    EXPECT_TRUE(PaletteStartsWith(hud, std::vector<fixture::Rgb>(256, fixture::Rgb{0, 0, 0}), 256));
+    EXPECT_EQ(hud.Chunk("tRNS"), Bytes{0});
+    EXPECT_TRUE(SamePicture(hud, sprite.picture));
+}
+
 TEST(SpriteStage, PrintsOneLinePerLumpBetweenTheMarkersAndPerHudSprite) {
     GameContent game = GameWithSprites({{"EMPTYA0", {}},
                                         {"PALEMPT", fixture::PaletteLump(fixture::PatternPalette(256, 1))},

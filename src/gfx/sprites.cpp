@@ -272,9 +272,14 @@ void Gfx_AddSprite(const SpriteRecord& sprite) {
     Gfx_AddImageLump(sprite.lumpIndex, std::move(png));
 }
 
+// An 8-bit sprite between the markers takes no palette of its own when it is
+// converted (its own one is kept only for the palette choice of its normal
+// copy), so as a HUD sprite it is written with 256 black entries.
 void Gfx_AddHudSprite(const SpriteRecord& sprite) {
-    Gfx_AddImageLump(sprite.lumpIndex, Png_Create(sprite.width, sprite.height, kFullPalette / kPaletteBlock,
-                                                  sprite.palette, 8, sprite.pixels.span(), sprite.lumpIndex));
+    static constexpr Palette256 kNoPalette{};
+    const Palette256& palette = sprite.paletteInLump ? kNoPalette : sprite.palette;
+    Gfx_AddImageLump(sprite.lumpIndex, Png_Create(sprite.width, sprite.height, kFullPalette / kPaletteBlock, palette,
+                                                  8, sprite.pixels.span(), sprite.lumpIndex));
 }
 
 void Gfx_AddPaletteLump(const SpritePalette& palette) {

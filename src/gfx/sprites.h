@@ -46,8 +46,10 @@ struct SpriteRecord {
     // One palette index a byte; without a full palette packed two a byte,
     // the LOW nibble being the left pixel.
     MemBlock pixels;
-    // Its own palette. An 8-bit normal sprite may use it in place of a palette
-    // lump; it is read only when it lies inside the sprite's lump.
+    // Its own palette. For an 8-bit sprite between the markers it is the one
+    // its lump holds after the pixels (paletteInLump), which its normal copy
+    // may use in place of a palette lump; read only when it lies inside the
+    // lump, and not the palette of its HUD copy.
     Palette256 palette{};
     bool paletteInLump = false;
     int lumpIndex = 0;
