@@ -192,12 +192,12 @@ TEST(Sn64Bank, BanksThatReachOutsideTheImageOrNameMissingRecordsAreRefused) {
         {"layers past the subpatch table (numSubpatches is little-endian)",
          [](BuiltSound& b) { b.bytes[PatchAt(3)] = 2; },
          "Sound_ProcessSN64: Patch 3 names subpatches 5 to 6, the bank has 6"},
-        {"a first subpatch past the table, even without layers",
+        {"a first subpatch beyond the record after the table, for a patch without layers",
          [](BuiltSound& b) {
              b.bytes[PatchAt(1)] = 0;
-             SetBe16(b.bytes, PatchAt(1) + 2, 6);
+             SetBe16(b.bytes, PatchAt(1) + 2, 7);
          },
-         "Sound_ProcessSN64: Patch 1 names subpatches 6 to 6, the bank has 6"},
+         "Sound_ProcessSN64: Patch 1 names subpatches 7 to 7, the bank has 6"},
         {"a layer's wave past the wave table", [](BuiltSound& b) { SetBe16(b.bytes, b.layout.subpatches + 4 * 20 + 10, 7); },
          "Sound_ProcessSN64: Subpatch 4 names wave 7, the bank has 7"},
         {"a used wave's loop past the loop table", [](BuiltSound& b) { SetBe32(b.bytes, b.layout.waves + 24 + 16, 23); },
@@ -206,6 +206,24 @@ TEST(Sn64Bank, BanksThatReachOutsideTheImageOrNameMissingRecordsAreRefused) {
          "Sound_ProcessSN64: Wave 0 names loop -2, the bank has 23"},
     };
     ExpectRefusals(cases, [] { Sound_ProcessSN64(); });
+}
+
+// A patch without layers whose first subpatch is the subpatch count takes the
+// 20 bytes right after the table as its first layer: the 4 bytes between the
+// tables and the start of wave 0's record. Byte 3 of them decides whether it
+// is a drum kit, and the wave it names is not a wave of the bank.
+TEST(Sn64Bank, APatchWithoutLayersMayNameTheRecordAfterTheTable) {
+    for (const uint8_t gapByte : {0, 1}) {
+        BuiltSound built = BlockWithFirstLayers({1, 1}).Build();
+        const size_t lastPatch = PatchAt(1);
+        built.bytes[lastPatch] = 0;
+        SetBe16(built.bytes, lastPatch + 2, 2);
+        built.bytes[built.layout.waves - 1] = gapByte;
+        LoadSoundImage(built.bytes);
+        ASSERT_EQ(FatalMessageOf([] { Convert_SoundStage(); }), "");
+        EXPECT_EQ(Bank_FirstLayer(sn64Bank.patches[1]).melodic, gapByte);
+        EXPECT_EQ(sn64Bank.firstDrumPatch, gapByte == 0 ? 1 : 0);
+    }
 }
 
 TEST(Sn64Bank, AWaveNoPatchUsesIsNotChecked) {

@@ -121,6 +121,12 @@ void ConvertBooks(const BankLayout& layout) {
     }
 }
 
+SubpatchEntry ReadSubpatch(int64_t at) {
+    const uint8_t* p = RomField(at);
+    return {p[1], p[2], p[3], p[4], p[6], p[7], p[9], RomField16(at + 10), static_cast<int16_t>(RomField16(at + 12)),
+            static_cast<int16_t>(RomField16(at + 16))};
+}
+
 // The converted records, copied out of the image.
 void ReadTables(const BankLayout& layout) {
     for (int64_t i = 0; i < layout.patchCount; ++i) {
@@ -128,10 +134,11 @@ void ReadTables(const BankLayout& layout) {
         sn64Bank.patches.push_back({ReadLe16(RomField(patch)), RomField16(patch + 2)});
     }
     for (int64_t i = 0; i < layout.subpatchCount; ++i) {
-        const int64_t s = layout.subpatches + i * kSubpatchSize;
-        const uint8_t* p = RomField(s);
-        sn64Bank.subpatches.push_back({p[1], p[2], p[3], p[4], p[6], p[7], p[9], RomField16(s + 10),
-                                       static_cast<int16_t>(RomField16(s + 12)), static_cast<int16_t>(RomField16(s + 16))});
+        sn64Bank.subpatches.push_back(ReadSubpatch(layout.subpatches + i * kSubpatchSize));
+    }
+    const int64_t afterSubpatches = layout.subpatches + layout.subpatchCount * kSubpatchSize;
+    if (romImage.Contains(afterSubpatches, kSubpatchSize)) {
+        sn64Bank.recordAfterSubpatches = ReadSubpatch(afterSubpatches);
     }
     for (int64_t i = 0; i < layout.waveCount; ++i) {
         const int64_t w = layout.waves + i * kWaveSize;
@@ -151,26 +158,27 @@ void ReadTables(const BankLayout& layout) {
     }
 }
 
-// The subpatches a patch reaches: its first one always, its layers after it.
-int64_t ReachedSubpatchCount(const PatchEntry& patch) {
-    return std::max<int64_t>(patch.numSubpatches, 1);
-}
-
-std::span<const SubpatchEntry> ReachedSubpatches(const PatchEntry& patch) {
-    return std::span(sn64Bank.subpatches)
-        .subspan(patch.firstSubpatch, static_cast<size_t>(ReachedSubpatchCount(patch)));
+// A patch's layers must lie in the subpatch table. A patch without layers
+// still has a first layer: the record at firstSubpatch, which may be the one
+// right after the table.
+bool HasItsSubpatches(const PatchEntry& patch) {
+    const size_t count = sn64Bank.subpatches.size();
+    if (patch.numSubpatches > 0) {
+        return size_t{patch.firstSubpatch} + patch.numSubpatches <= count;
+    }
+    return patch.firstSubpatch < count || (patch.firstSubpatch == count && sn64Bank.recordAfterSubpatches);
 }
 
 void CheckIndices() {
     const auto subpatchCount = static_cast<int64_t>(sn64Bank.subpatches.size());
     for (size_t i = 0; i < sn64Bank.patches.size(); ++i) {
         const PatchEntry& patch = sn64Bank.patches[i];
-        const int64_t last = patch.firstSubpatch + ReachedSubpatchCount(patch) - 1;
-        if (last >= subpatchCount) {
+        if (!HasItsSubpatches(patch)) {
+            const int64_t last = patch.firstSubpatch + std::max<int64_t>(patch.numSubpatches, 1) - 1;
             Sys_Error("Sound_ProcessSN64: Patch %zu names subpatches %i to %lli, the bank has %lli", i,
                       patch.firstSubpatch, static_cast<long long>(last), static_cast<long long>(subpatchCount));
         }
-        for (const SubpatchEntry& layer : ReachedSubpatches(patch)) {
+        for (const SubpatchEntry& layer : Bank_Layers(patch)) {
             if (layer.waveIndex >= sn64Bank.waves.size()) {
                 Sys_Error("Sound_ProcessSN64: Subpatch %td names wave %i, the bank has %zu",
                           &layer - sn64Bank.subpatches.data(), layer.waveIndex, sn64Bank.waves.size());
@@ -224,14 +232,22 @@ std::span<const SubpatchEntry> Bank_Layers(const PatchEntry& patch) {
 }
 
 const SubpatchEntry& Bank_FirstLayer(const PatchEntry& patch) {
-    return sn64Bank.subpatches[patch.firstSubpatch];
+    if (patch.firstSubpatch < sn64Bank.subpatches.size()) {
+        return sn64Bank.subpatches[patch.firstSubpatch];
+    }
+    return *sn64Bank.recordAfterSubpatches;
 }
 
 std::vector<bool> Bank_UsedWaves() {
     std::vector<bool> used(sn64Bank.waves.size(), false);
     for (const PatchEntry& patch : sn64Bank.patches) {
-        for (const SubpatchEntry& layer : ReachedSubpatches(patch)) {
+        for (const SubpatchEntry& layer : Bank_Layers(patch)) {
             used[layer.waveIndex] = true;
+        }
+        // The first layer of a patch without layers plays its wave only when
+        // it names one of the bank's.
+        if (patch.numSubpatches == 0 && Bank_FirstLayer(patch).waveIndex < used.size()) {
+            used[Bank_FirstLayer(patch).waveIndex] = true;
         }
     }
     return used;

@@ -27,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -81,6 +82,11 @@ struct Sn64Bank {
     int64_t start = 0;  // B, within the ROM image
     std::vector<PatchEntry> patches;
     std::vector<SubpatchEntry> subpatches;
+    // The 20 bytes right after the subpatch table, read as a subpatch where
+    // they lie (after the tables' conversion): the first layer of a patch
+    // without layers whose firstSubpatch is the subpatch count. Empty when
+    // they are outside the image.
+    std::optional<SubpatchEntry> recordAfterSubpatches;
     std::vector<WaveEntry> waves;
     std::vector<LoopEntry> loops;
     std::vector<PredictorBook> books;
@@ -101,10 +107,13 @@ extern Sn64Bank sn64Bank;
 void Sound_ProcessSN64();
 
 // The layers of a patch, and its first layer (which exists even for a patch
-// without layers, and decides whether the patch is a drum kit).
+// without layers, and decides whether the patch is a drum kit): the record at
+// firstSubpatch, for a patch without layers possibly the one right after the
+// subpatch table.
 std::span<const SubpatchEntry> Bank_Layers(const PatchEntry& patch);
 const SubpatchEntry& Bank_FirstLayer(const PatchEntry& patch);
 
-// Which waves the patches use: the wave of every patch's first subpatch and
-// of each of its layers, indexed by wave.
+// Which waves the patches use: the wave of each of every patch's layers, and
+// of the first layer of a patch without layers when it names a wave of the
+// bank; indexed by wave.
 std::vector<bool> Bank_UsedWaves();
