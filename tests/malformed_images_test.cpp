@@ -216,9 +216,6 @@ std::vector<MalformedImage> Cases() {
                  .image;
          },
          "Sound_ProcessSSEQ: 118 sequences, more than the 117 music lump names"},
-        {"no sequence record",
-         [] { return WithSound([](fixture::SoundBlock& block) { block.sequences.clear(); }).Build().image; },
-         "Sound_ProcessSSEQ: No sequence in the SSEQ block"},
     };
 }
 

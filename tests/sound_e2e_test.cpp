@@ -148,6 +148,26 @@ TEST(SoundConversion, TheSoundFontHoldsThePatchesAndTheDecodedWaves) {
     }
 }
 
+// With no sequence record there is no music lump, and the sample data is
+// taken to follow the block's header and (empty) sequence table.
+TEST(SoundConversion, ASequenceBlockWithoutSequencesGivesNoMusicAndKeepsTheSamples) {
+    fixture::GameContent game = fixture::MinimalGame();
+    fixture::SoundBlock block = fixture::DefaultSoundBlock();
+    block.sequences.clear();
+    game.soundBlock = block.Build().bytes;
+    Conversion c;
+    Convert(c, game);
+    ASSERT_EQ(c.run.exitStatus, 0) << c.run.output;
+    EXPECT_EQ(MusicLumps(ReadWad(c.dir.ReadFile("MURKEN.WAD"))), std::vector<std::string>{});
+    const Sf2File sf2 = ReadSf2(c.dir.ReadFile("ROVAROD.SF2"));
+    const fixture::BankWave& wave = block.bank.waves[0];
+    const std::vector<int16_t> pcm = fixture::ReferenceDecode(wave.frames, wave.book);
+    ASSERT_FALSE(sf2.samples.empty());
+    const Sf2Sample& sample = sf2.samples[0];
+    ASSERT_EQ(sample.end - sample.start, pcm.size());
+    EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), sf2.pool.begin() + sample.start));
+}
+
 // fluidsynth's warnings that the data itself causes: the player selects
 // bank 128 (General MIDI percussion) on channel 9 at start, and the bank
 // keeps its drum kits in bank 1.

@@ -232,7 +232,6 @@ TEST(SseqTracks, MalformedSequenceBlocksAreRefused) {
         {"a later track without the multi-track flag",
          [](SoundBlock& b) { b.sequences[2].tracks[1].flags = 0x00FF; },
          "Sound_ProcessSSEQ: bad track 1 offset [entry 002]\n"},
-        {"no sequence", [](SoundBlock& b) { b.sequences.clear(); }, "Sound_ProcessSSEQ: No sequence in the SSEQ block"},
         {"118 sequences", [](SoundBlock& b) { b.sequences.resize(118, b.sequences[0]); },
          "Sound_ProcessSSEQ: 118 sequences, more than the 117 music lump names"},
         {"16 tracks", [](SoundBlock& b) { b.sequences[1].tracks.resize(16, b.sequences[1].tracks[0]); },

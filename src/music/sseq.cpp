@@ -329,7 +329,7 @@ int32_t ConvertHeader(int64_t block) {
     }
     const auto count = static_cast<int32_t>(RomField32(block + 12));
     if (count < 1) {
-        Sys_Error("Sound_ProcessSSEQ: No sequence in the SSEQ block");
+        return 0;  // no sequence record: no music lumps
     }
     if (count > kMaxSequences) {
         Sys_Error("Sound_ProcessSSEQ: %i sequences, more than the %i music lump names", count, kMaxSequences);

@@ -46,7 +46,9 @@ struct MidiSequence {
 };
 
 // What the sample locator needs from the converted block header and the
-// last sequence record.
+// last sequence record. A block without sequence records leaves the last
+// record's size and offset at 0: the sample data is then placed as if the
+// block held one empty sequence.
 struct SseqBlock {
     int64_t start = 0;  // Q, within the ROM image
     uint32_t tableSize = 0;
