@@ -76,6 +76,27 @@ TEST(MapConvert, NumbersPastTheLastLumpDesignateEmptyNamesOfTheDirectoryArea) {
     EXPECT_EQ(record[6] | record[7] << 8, 0xB184);
 }
 
+// Both entries' extents are read before any reference is rewritten: here a
+// side record lies over entry 8's own position and size, and entry 8 still
+// rewrites the records it named.
+TEST(MapConvert, EntryExtentsAreReadBeforeTheRewrite) {
+    MapContents contents;
+    contents.sectors = {{0, 1}};
+    const BuiltMap built = BuildMap(contents);
+    Bytes map = built.lump;
+    const size_t entry3 = built.directoryAt + 3 * 16;
+    const size_t sideRecord = built.directoryAt + 8 * 16 - 4;  // fields over entry 8's position and size
+    for (int i = 0; i < 4; ++i) {
+        map[entry3 + i] = static_cast<uint8_t>(sideRecord >> (8 * i));
+        map[entry3 + 4 + i] = i == 0 ? 12 : 0;
+    }
+    LoadedRom loaded(GameWithMap(map).Build().image);
+    ASSERT_EQ(FatalMessageOf([] { Map_ConvertMaps(); }), "");
+    const uint8_t* sector = convertedMaps[0].bytes.data() + built.sectorRecordsAt;
+    EXPECT_EQ(sector[4] | sector[5] << 8, ReferenceTextureHash(NameOfTexture(0)));
+    EXPECT_EQ(sector[6] | sector[7] << 8, ReferenceTextureHash(NameOfTexture(1)));
+}
+
 TEST(MapConvert, MalformedMapsEndInAnOrderlyError) {
     MapContents twoSides;
     twoSides.sides = {{0, 0, 0}, {0, 0, 0}};

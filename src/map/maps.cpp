@@ -45,20 +45,30 @@ uint16_t HashOfTextureNumber(const char* mapName, int textureStart, int textureN
     return Map_HashTextureName({name.text.data(), 8});
 }
 
-void RewriteReferences(std::span<uint8_t> map, int32_t directoryOffset, const TextureReferences& refs,
+// Where a directory entry's records lie, read before any record is rewritten
+// (records may, in a damaged map, overlap the directory itself).
+struct EntryExtent {
+    int32_t position;
+    int32_t size;
+};
+
+EntryExtent ReadEntryExtent(std::span<const uint8_t> map, int32_t directoryOffset, int entry) {
+    const uint8_t* field = map.data() + directoryOffset + entry * kEntrySize;
+    return {static_cast<int32_t>(ReadLe32(field)), static_cast<int32_t>(ReadLe32(field + 4))};
+}
+
+void RewriteReferences(std::span<uint8_t> map, EntryExtent extent, const TextureReferences& refs,
                        const char* mapName, int textureStart) {
-    const uint8_t* entry = map.data() + directoryOffset + refs.entry * kEntrySize;
-    const int32_t position = static_cast<int32_t>(ReadLe32(entry));
-    const int32_t size = static_cast<int32_t>(ReadLe32(entry + 4));
-    const int32_t records = size / refs.recordSize;
+    const int32_t records = extent.size / refs.recordSize;
     if (records <= 0) {
         return;
     }
-    if (position < 0 || int64_t{records} * refs.recordSize > static_cast<int64_t>(map.size()) - position) {
+    if (extent.position < 0 ||
+        int64_t{records} * refs.recordSize > static_cast<int64_t>(map.size()) - extent.position) {
         Sys_Error("Map_ConvertMap: %s entry %i lies outside the map lump", mapName, refs.entry);
     }
     for (int32_t r = 0; r < records; ++r) {
-        uint8_t* record = map.data() + position + int64_t{r} * refs.recordSize;
+        uint8_t* record = map.data() + extent.position + int64_t{r} * refs.recordSize;
         for (int f = 0; f < refs.fieldCount; ++f) {
             uint8_t* field = record + refs.fieldOffsets[f];
             const uint16_t raw = ReadLe16(field);
@@ -107,9 +117,11 @@ void Map_ConvertMap(int index) {
     map.bytes = Mem_Alloc(size);
     std::memcpy(map.bytes.data(), lump.data(), static_cast<size_t>(properEnd));
 
+    const EntryExtent sides = ReadEntryExtent(map.bytes.span(), directoryOffset, kSideReferences.entry);
+    const EntryExtent sectors = ReadEntryExtent(map.bytes.span(), directoryOffset, kSectorReferences.entry);
     const int textureStart = Wad_GetLumpNum("T_START");
-    RewriteReferences(map.bytes.span(), directoryOffset, kSideReferences, name, textureStart);
-    RewriteReferences(map.bytes.span(), directoryOffset, kSectorReferences, name, textureStart);
+    RewriteReferences(map.bytes.span(), sides, kSideReferences, name, textureStart);
+    RewriteReferences(map.bytes.span(), sectors, kSectorReferences, name, textureStart);
 }
 
 void Map_ConvertMaps() {
