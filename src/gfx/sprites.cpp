@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -175,8 +176,9 @@ void ConvertSpriteImage(int lumpIndex) {
     } else if (Gfx_LumpHolds(lumpIndex, kHeaderSize + pixelCount, int64_t{kFullPalette} * kRgba5551Size)) {
         // Read now for the output, which may choose it over a palette lump.
         const auto entries = loadedLumps[lumpIndex].span().subspan(static_cast<size_t>(kHeaderSize + pixelCount));
-        Gfx_ConvertPalette(record.palette, entries, kFullPalette);
-        record.paletteInLump = true;
+        auto lumpPalette = std::make_unique<Palette256>();
+        Gfx_ConvertPalette(*lumpPalette, entries, kFullPalette);
+        record.lumpPalette = std::move(lumpPalette);
     }
     record.lumpIndex = lumpIndex;
     record.width = width;
@@ -219,8 +221,8 @@ void ChooseSpritePalette(const SpriteRecord& sprite) {
         workPalette = shared->colours;
     } else if (std::strncmp(prefix.data(), lastPalettePrefix.data(), kPrefixLength) == 0) {
         return;
-    } else if (sprite.paletteInLump) {
-        workPalette = sprite.palette;
+    } else if (sprite.lumpPalette) {
+        workPalette = *sprite.lumpPalette;
     } else {
         Gfx_LumpBytesOutside("Gfx_AddSprite", "palette", sprite.lumpIndex);
     }
@@ -272,14 +274,9 @@ void Gfx_AddSprite(const SpriteRecord& sprite) {
     Gfx_AddImageLump(sprite.lumpIndex, std::move(png));
 }
 
-// An 8-bit sprite between the markers takes no palette of its own when it is
-// converted (its own one is kept only for the palette choice of its normal
-// copy), so as a HUD sprite it is written with 256 black entries.
 void Gfx_AddHudSprite(const SpriteRecord& sprite) {
-    static constexpr Palette256 kNoPalette{};
-    const Palette256& palette = sprite.paletteInLump ? kNoPalette : sprite.palette;
-    Gfx_AddImageLump(sprite.lumpIndex, Png_Create(sprite.width, sprite.height, kFullPalette / kPaletteBlock, palette,
-                                                  8, sprite.pixels.span(), sprite.lumpIndex));
+    Gfx_AddImageLump(sprite.lumpIndex, Png_Create(sprite.width, sprite.height, kFullPalette / kPaletteBlock,
+                                                  sprite.palette, 8, sprite.pixels.span(), sprite.lumpIndex));
 }
 
 void Gfx_AddPaletteLump(const SpritePalette& palette) {

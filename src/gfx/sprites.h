@@ -27,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "common/memory.h"
@@ -46,12 +47,14 @@ struct SpriteRecord {
     // One palette index a byte; without a full palette packed two a byte,
     // the LOW nibble being the left pixel.
     MemBlock pixels;
-    // Its own palette. For an 8-bit sprite between the markers it is the one
-    // its lump holds after the pixels (paletteInLump), which its normal copy
-    // may use in place of a palette lump; read only when it lies inside the
-    // lump, and not the palette of its HUD copy.
+    // The palette it was converted with: its own one, except for an 8-bit
+    // sprite between the markers, whose palette is chosen when it is written
+    // (this one stays black).
     Palette256 palette{};
-    bool paletteInLump = false;
+    // For an 8-bit sprite between the markers, the palette its lump holds
+    // after the pixels, which its normal copy may use in place of a palette
+    // lump; null when the lump does not hold it.
+    std::unique_ptr<const Palette256> lumpPalette;
     int lumpIndex = 0;
 };
 
