@@ -271,19 +271,15 @@ public:
         }
         const size_t reach = count + static_cast<size_t>(offset);
         uint8_t* const target = output_.data() + written_;
-        size_t i = 0;
-        if (reach > written_) {
-            // Before this call's first byte: the ring positions past those
-            // written so far, as the previous call left them.
-            const size_t fromPrevious = std::min(reach - written_, count);
-            const uint8_t* const source = window.data() + (written_ + kWindowSize - reach);
-            for (; i < fromPrevious; ++i) {
-                target[i] = source[i];
-            }
+        // The part before this call's first byte comes from the ring
+        // positions past those written so far, as the previous call left
+        // them; the rest from this call's output.
+        const size_t fromPrevious = reach > written_ ? std::min(reach - written_, count) : 0;
+        if (fromPrevious > 0) {
+            std::memcpy(target, window.data() + (written_ + kWindowSize - reach), fromPrevious);
         }
-        if (i < count) {
-            const uint8_t* const source = output_.data() + (written_ + i - reach);
-            std::memcpy(target + i, source, count - i);
+        if (fromPrevious < count) {
+            std::memcpy(target + fromPrevious, output_.data() + (written_ + fromPrevious - reach), count - fromPrevious);
         }
         written_ += count;
     }

@@ -246,8 +246,11 @@ std::vector<bool> Bank_UsedWaves() {
         }
         // The first layer of a patch without layers plays its wave only when
         // it names one of the bank's.
-        if (patch.numSubpatches == 0 && Bank_FirstLayer(patch).waveIndex < used.size()) {
-            used[Bank_FirstLayer(patch).waveIndex] = true;
+        if (patch.numSubpatches == 0) {
+            const uint16_t wave = Bank_FirstLayer(patch).waveIndex;
+            if (wave < used.size()) {
+                used[wave] = true;
+            }
         }
     }
     return used;
