@@ -337,7 +337,8 @@ TEST(SpriteStage, RefusesLumpsThatDoNotHoldWhatTheirHeadersAskFor) {
     };
     std::vector<GameLump> manySprites(2049, GameLump{"", eightBitBare});
     for (size_t i = 0; i < manySprites.size(); ++i) {
-        manySprites[i].name = "S" + std::to_string(i);
+        manySprites[i].name = "S";
+        manySprites[i].name += std::to_string(i);
     }
     cases.push_back({"more sprites than the table holds", manySprites, {}, "Gfx_ConvertSprite: More than 2048 sprites"});
     std::vector<GameLump> manyPalettes;

@@ -27,7 +27,9 @@ Bytes FixtureHeader(Identity identity) {
 }
 
 std::string IdentityName(Identity identity) {
-    return std::string(1, identity.region) + std::to_string(identity.revision);
+    std::string name(1, identity.region);
+    name += std::to_string(identity.revision);
+    return name;
 }
 
 RomBuilder& RomBuilder::AddLump(const std::string& name, Bytes plain) {
