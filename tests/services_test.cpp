@@ -78,11 +78,13 @@ protected:
 };
 
 TEST_F(FileReadSearch, TriesThePathThenEachDataDirectoryInOrder) {
-    dir_.WriteFile("local/Content/MAPINFO.TXT", {'4'});
-    dir_.WriteFile("local-games/Content/MAPINFO.TXT", {'3'});
-    const std::string relative = "Content/MAPINFO.TXT";
+    // A relative path that no working directory holds (not even the
+    // source tree, whose Content/ has the real files).
+    dir_.WriteFile("local/Searched/MAPINFO.TXT", {'4'});
+    dir_.WriteFile("local-games/Searched/MAPINFO.TXT", {'3'});
+    const std::string relative = "Searched/MAPINFO.TXT";
     EXPECT_EQ(File_Read(relative).span()[0], '3');
-    dir_.WriteFile("share-games/Content/MAPINFO.TXT", {'2'});
+    dir_.WriteFile("share-games/Searched/MAPINFO.TXT", {'2'});
     EXPECT_EQ(File_Read(relative).span()[0], '2');
     // An absolute path is put into the data directory formats whole.
     dir_.WriteFile("local" + (dir_ / "abs.bin").string(), {'9'});
