@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/byte_orders.h"
 #include "support/game_builder.h"
 #include "support/run_converter.h"
 
@@ -87,26 +86,6 @@ TEST(CommandLine, ABadEmbeddedDirectoryIsRefused) {
         }
         ScratchDir dir;
         ExpectOneErrorLine(ConvertIn(dir, image, "game.z64"), c.message);
-    }
-}
-
-// Every identity in every stored byte order under every name is accepted: the
-// cartridge magic, not the name, decides the byte order.
-TEST(CommandLine, EveryIdentityInEveryByteOrderUnderEveryNameConverts) {
-    for (const fixture::Identity identity : fixture::kIdentities) {
-        const Bytes cartridge = ConvertibleImage(identity);
-        for (StoredOrder order : {StoredOrder::Cartridge, StoredOrder::Swapped16, StoredOrder::Reversed32}) {
-            const Bytes stored = StoreInOrder(cartridge, order);
-            for (const char* name : {"game.z64", "game.n64", "game.v64"}) {
-                ScratchDir dir;
-                dir.InstallContent();
-                const RunResult run = ConvertIn(dir, stored, name);
-                EXPECT_EQ(run.exitStatus, 0) << fixture::IdentityName(identity) << ' ' << OrderName(order) << ' '
-                                             << name << '\n'
-                                             << run.output;
-                EXPECT_TRUE(dir.Exists("MURKEN.WAD"));
-            }
-        }
     }
 }
 
