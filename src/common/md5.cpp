@@ -1,11 +1,11 @@
-#include "rom/md5.h"
+#include "common/md5.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace common {
 
-bool digesting = false;
+namespace {
 
 constexpr uint32_t kSineTable[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
@@ -62,77 +62,69 @@ void Transform(uint32_t state[4], const uint8_t block[64]) {
     state[3] += d;
 }
 
-// Feeds bytes regardless of the switch; Md5_Final pads through this.
-void Absorb(Md5Context& context, const uint8_t* bytes, uint32_t length) {
-    uint32_t used = context.countLow & 63;
-    const uint32_t before = context.countLow;
-    context.countLow += length;
-    if (context.countLow < before) {
-        ++context.countHigh;
-    }
-    while (length > 0) {
-        const uint32_t take = std::min<uint32_t>(64 - used, length);
-        std::memcpy(context.buffer + used, bytes, take);
+}  // namespace
+
+Md5::Md5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
+
+void Md5::Absorb(std::span<const uint8_t> bytes) {
+    size_t used = length_ & 63;
+    length_ += bytes.size();
+    while (!bytes.empty()) {
+        const size_t take = std::min(64 - used, bytes.size());
+        std::memcpy(buffer_ + used, bytes.data(), take);
         used += take;
-        bytes += take;
-        length -= take;
+        bytes = bytes.subspan(take);
         if (used == 64) {
-            Transform(context.state, context.buffer);
+            Transform(state_, buffer_);
             used = 0;
         }
     }
 }
 
-}  // namespace
-
-void Md5_Init(Md5Context& context) {
-    context = Md5Context{};
-    context.state[0] = 0x67452301;
-    context.state[1] = 0xefcdab89;
-    context.state[2] = 0x98badcfe;
-    context.state[3] = 0x10325476;
-    digesting = true;
+void Md5::Update(std::span<const uint8_t> bytes) {
+    Absorb(bytes);
 }
 
-void Md5_Update(Md5Context& context, const uint8_t* bytes, uint32_t length) {
-    if (digesting) {
-        Absorb(context, bytes, length);
-    }
-}
-
-void Md5_UpdateInt(Md5Context& context, uint32_t value) {
+void Md5::UpdateInt(uint32_t value) {
     const uint8_t bytes[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
                               static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    Md5_Update(context, bytes, 4);
+    Absorb(bytes);
 }
 
-void Md5_UpdateString(Md5Context& context, std::string_view text) {
-    Md5_Update(context, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
+void Md5::UpdateString(std::string_view text) {
+    Absorb({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
     const uint8_t terminator = 0;
-    Md5_Update(context, &terminator, 1);
+    Absorb({&terminator, 1});
 }
 
-Md5Digest Md5_Final(Md5Context& context) {
-    const uint64_t bitLength = (uint64_t{context.countHigh} << 32 | context.countLow) << 3;
+Md5Digest Md5::Finish() {
+    const uint64_t bitLength = length_ << 3;
     uint8_t lengthBytes[8];
     for (int i = 0; i < 8; ++i) {
         lengthBytes[i] = static_cast<uint8_t>(bitLength >> (8 * i));
     }
     static constexpr uint8_t kPadding[64] = {0x80};
-    const uint32_t used = context.countLow & 63;
-    Absorb(context, kPadding, used < 56 ? 56 - used : 120 - used);
-    Absorb(context, lengthBytes, 8);
+    const size_t used = length_ & 63;
+    Absorb({kPadding, used < 56 ? 56 - used : 120 - used});
+    Absorb(lengthBytes);
 
     Md5Digest digest;
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
-            digest[4 * i + j] = static_cast<uint8_t>(context.state[i] >> (8 * j));
+            digest[4 * i + j] = static_cast<uint8_t>(state_[i] >> (8 * j));
         }
     }
-    digesting = false;
     return digest;
 }
 
-bool Md5_DigestingEnabled() {
-    return digesting;
+std::string ToHex(const Md5Digest& digest) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const uint8_t byte : digest) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
+    }
+    return hex;
 }
+
+}  // namespace common
