@@ -1,13 +1,12 @@
-#include "map/maps.h"
+#include "maps/maps.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "common/byteorder.h"
-#include "common/log.h"
-#include "rom/iwad.h"
+#include "common/error.h"
 
-std::array<ConvertedMap, kMapCount> convertedMaps;
+namespace maps {
 
 // A map lump (little-endian, like the rest of the embedded IWAD):
 //   0   4 bytes   identification, copied unchanged
@@ -35,14 +34,15 @@ struct TextureReferences {
 constexpr TextureReferences kSideReferences = {3, 12, {4, 6, 8}, 3, true};
 constexpr TextureReferences kSectorReferences = {8, 24, {4, 6, 0}, 2, false};
 
-uint16_t HashOfTextureNumber(const char* mapName, int textureStart, int textureNumber) {
+uint16_t HashOfTextureNumber(const rom::EmbeddedIwad& iwad, const char* mapName, int textureStart,
+                             int textureNumber) {
     const int64_t index = int64_t{textureStart} + 1 + textureNumber;
-    if (index < 0 || index >= kMaxLumps) {
-        Sys_Error("Map_ConvertMap: %s refers to texture %i outside the directory", mapName, textureNumber);
+    if (index < 0 || index >= rom::kMaxLumps) {
+        common::Fail("Map_ConvertMap: %s refers to texture %i outside the directory", mapName, textureNumber);
     }
     // The hash stops at the name's first zero byte itself.
-    const LumpName name(iwadDirectory.entries[static_cast<size_t>(index)].name);
-    return Map_HashTextureName({name.text.data(), 8});
+    const rom::LumpName name(iwad.entry(static_cast<int>(index)).name);
+    return HashTextureName({name.text.data(), 8});
 }
 
 // Where a directory entry's records lie, read before any record is rewritten
@@ -54,33 +54,33 @@ struct EntryExtent {
 
 EntryExtent ReadEntryExtent(std::span<const uint8_t> map, int32_t directoryOffset, int entry) {
     const uint8_t* field = map.data() + directoryOffset + entry * kEntrySize;
-    return {static_cast<int32_t>(ReadLe32(field)), static_cast<int32_t>(ReadLe32(field + 4))};
+    return {static_cast<int32_t>(common::ReadLe32(field)), static_cast<int32_t>(common::ReadLe32(field + 4))};
 }
 
-void RewriteReferences(std::span<uint8_t> map, EntryExtent extent, const TextureReferences& refs,
-                       const char* mapName, int textureStart) {
+void RewriteReferences(const rom::EmbeddedIwad& iwad, std::span<uint8_t> map, EntryExtent extent,
+                       const TextureReferences& refs, const char* mapName, int textureStart) {
     const int32_t records = extent.size / refs.recordSize;
     if (records <= 0) {
         return;
     }
     if (extent.position < 0 ||
         int64_t{records} * refs.recordSize > static_cast<int64_t>(map.size()) - extent.position) {
-        Sys_Error("Map_ConvertMap: %s entry %i lies outside the map lump", mapName, refs.entry);
+        common::Fail("Map_ConvertMap: %s entry %i lies outside the map lump", mapName, refs.entry);
     }
     for (int32_t r = 0; r < records; ++r) {
         uint8_t* record = map.data() + extent.position + int64_t{r} * refs.recordSize;
         for (int f = 0; f < refs.fieldCount; ++f) {
             uint8_t* field = record + refs.fieldOffsets[f];
-            const uint16_t raw = ReadLe16(field);
+            const uint16_t raw = common::ReadLe16(field);
             const int textureNumber = refs.isSigned ? static_cast<int16_t>(raw) : raw;
-            WriteLe16(field, HashOfTextureNumber(mapName, textureStart, textureNumber));
+            common::WriteLe16(field, HashOfTextureNumber(iwad, mapName, textureStart, textureNumber));
         }
     }
 }
 
 }  // namespace
 
-uint16_t Map_HashTextureName(std::string_view name) {
+uint16_t HashTextureName(std::string_view name) {
     uint32_t h = 1315423911u;
     for (size_t i = 0; i < name.size() && i < 8 && name[i] != '\0'; ++i) {
         int value = static_cast<int8_t>(name[i]);
@@ -92,45 +92,48 @@ uint16_t Map_HashTextureName(std::string_view name) {
     return static_cast<uint16_t>(h);
 }
 
-void Map_ConvertMap(int index) {
+namespace {
+
+std::vector<uint8_t> ConvertMap(const rom::EmbeddedIwad& iwad, codec::HuffmanDecoder& huffman, int index) {
     char name[16];
     std::snprintf(name, sizeof name, "MAP%02d", index + 1);
-    const int lumpNumber = Wad_GetLumpNum(name);
+    const int lumpNumber = iwad.GetLump(name);
     // Only the rewritten copy is kept: the lump itself is read by no later stage.
-    const MemBlock lump = Wad_GetLump(name, true);
-    const int32_t size = iwadDirectory.entries[lumpNumber].size;
+    const std::vector<uint8_t> lump = iwad.ReadLump(name, huffman);
+    const int32_t size = iwad.entry(lumpNumber).size;
 
     if (size < kHeaderSize) {
-        Sys_Error("Map_ConvertMap: %s is too short to be a map", name);
+        common::Fail("Map_ConvertMap: %s is too short to be a map", name);
     }
-    const int32_t lumpCount = static_cast<int32_t>(ReadLe32(lump.data() + 4));
-    const int32_t directoryOffset = static_cast<int32_t>(ReadLe32(lump.data() + 8));
+    const auto lumpCount = static_cast<int32_t>(common::ReadLe32(lump.data() + 4));
+    const auto directoryOffset = static_cast<int32_t>(common::ReadLe32(lump.data() + 8));
     const int64_t properEnd = int64_t{directoryOffset} + int64_t{lumpCount} * kEntrySize;
     const int64_t lastEntryEnd = int64_t{directoryOffset} + (kSectorReferences.entry + 1) * kEntrySize;
     if (lumpCount < 0 || directoryOffset < 0 || properEnd < kHeaderSize || properEnd > size ||
         lastEntryEnd > size) {
-        Sys_Error("Map_ConvertMap: %s directory lies outside the map lump", name);
+        common::Fail("Map_ConvertMap: %s directory lies outside the map lump", name);
     }
 
-    ConvertedMap& map = convertedMaps[static_cast<size_t>(index)];
-    map.size = size;
-    map.bytes = Mem_Alloc(size);
-    std::memcpy(map.bytes.data(), lump.data(), static_cast<size_t>(properEnd));
+    std::vector<uint8_t> map(static_cast<size_t>(size));
+    std::memcpy(map.data(), lump.data(), static_cast<size_t>(properEnd));
 
-    const EntryExtent sides = ReadEntryExtent(map.bytes.span(), directoryOffset, kSideReferences.entry);
-    const EntryExtent sectors = ReadEntryExtent(map.bytes.span(), directoryOffset, kSectorReferences.entry);
-    const int textureStart = Wad_GetLumpNum("T_START");
-    RewriteReferences(map.bytes.span(), sides, kSideReferences, name, textureStart);
-    RewriteReferences(map.bytes.span(), sectors, kSectorReferences, name, textureStart);
+    const EntryExtent sides = ReadEntryExtent(map, directoryOffset, kSideReferences.entry);
+    const EntryExtent sectors = ReadEntryExtent(map, directoryOffset, kSectorReferences.entry);
+    const int textureStart = iwad.GetLump("T_START");
+    RewriteReferences(iwad, map, sides, kSideReferences, name, textureStart);
+    RewriteReferences(iwad, map, sectors, kSectorReferences, name, textureStart);
+    return map;
 }
 
-void Map_ConvertMaps() {
+}  // namespace
+
+ConvertedMaps ConvertMaps(const rom::EmbeddedIwad& iwad, codec::HuffmanDecoder& huffman, common::Log& log) {
+    ConvertedMaps maps;
     for (int i = 0; i < kMapCount; ++i) {
-        Map_ConvertMap(i);
-        Log_Progress("Decompressing MAP%02d...", i + 1);
+        maps[static_cast<size_t>(i)] = ConvertMap(iwad, huffman, i);
+        log.Progress("Decompressing MAP%02d...", i + 1);
     }
+    return maps;
 }
 
-void Map_Reset() {
-    convertedMaps = {};
-}
+}  // namespace maps
