@@ -8,10 +8,15 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "music/sseq.h"
 
-extern const std::array<const char*, kMaxSequences> MusicLumpNames;
+namespace music {
 
-// Adds sequence `index` (below kMaxSequences) as the lump MusicLumpNames[index].
-void Music_AddSequenceLump(const MidiSequence& sequence, int32_t index);
+extern const std::array<const char*, kMaxSequences> kMusicLumpNames;
+
+// The sequence as a Standard MIDI File.
+std::vector<uint8_t> MidiFile(const MidiSequence& sequence);
+
+}  // namespace music

@@ -9,31 +9,23 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/memory.h"
+#include "common/log.h"
+#include "sound/sn64_bank.h"
+#include "sound/sound_image.h"
+#include "sound/soundfont_builder.h"
 
-struct DecodedWaves {
-    // Where the sample data begins in the ROM image.
-    int64_t sampleBase = 0;
-    // Per wave (by waveNumber): the decoded sample as a 44-byte PCM WAV
-    // header (mono, 16-bit, 22050 Hz) and its samples; empty until decoded.
-    std::vector<MemBlock> images;
-    // Per wave: the index of its sample header, -1 when it was not decoded.
-    std::vector<int32_t> sampleHeader;
-};
+namespace sound {
 
-extern DecodedWaves decodedWaves;
+// Where the sample data begins in the image: bank start + bankSpan +
+// sequenceSpan, the sequence block's length rounded up to 16 with its header.
+int64_t SampleBase(const Sn64Bank& bank, uint32_t sequenceSpan);
 
-// sampleBase = bank start + bankSpan + 32 + (the last sequence's size +
-// tableSize + the last sequence's offset, rounded up to 16), in 32-bit
-// unsigned arithmetic for the sum and the rounding.
-void Sound_LocateSamples();
+// Decodes every wave that some patch uses, once each, in ascending wave
+// index, into the SoundFont's pool (prints "Decompressing audio..." for
+// each), then appends the terminal "EOS" header. Returns per wave the index
+// of its sample header, -1 for a wave not decoded. Fails for frames outside
+// the image and predictor indices of 8 or more.
+std::vector<int32_t> DecodeWaves(const SoundImage& image, const Sn64Bank& bank, int64_t sampleBase,
+                                 SoundFontBuilder& soundFont, common::Log& log);
 
-// Releases the WAV images. No output holds them (the SoundFont's pool has
-// its own copy of the samples): they go once the sound stage is done.
-void Sound_ReleaseWavImages();
-
-// Decodes every wave that some patch uses (the wave of each patch's first
-// subpatch and of each of its layers), once each, in ascending wave index,
-// into the SoundFont's pool, then appends the terminal "EOS" header. Fatal
-// for frames outside the ROM image and predictor indices of 8 or more.
-void Sound_DecodeWaves();
+}  // namespace sound
