@@ -1,0 +1,26 @@
+#pragma once
+
+// The sound stage: the SN64 bank, the SSEQ sequences to MIDI, the VADPCM
+// samples and the SoundFont's presets and instruments. It converts the
+// bank's and the sequence block's fields in a private copy of the cartridge
+// image, released when it returns; the sample data's place follows from the
+// sequence block, so the sequences come before the samples.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "common/log.h"
+#include "music/sseq.h"
+#include "sound/soundfont_builder.h"
+
+namespace app {
+
+struct SoundResults {
+    std::vector<music::MidiSequence> sequences;
+    sound::SoundFontBuilder soundFont;  // with its sizes finished
+};
+
+SoundResults RunSoundStage(std::span<const uint8_t> cartridge, common::Log& log);
+
+}  // namespace app
