@@ -15,8 +15,6 @@ namespace app {
 
 namespace {
 
-constexpr int kPaletteLumpSize = gfx::kFullPalette * 3;
-
 // One lump of the output in its turn: its name, and how its bytes are made.
 struct PlannedLump {
     std::string name;
@@ -54,17 +52,6 @@ private:
     std::vector<PlannedLump> lumps_;
 };
 
-// The 768-byte RGB table of a sprite palette.
-std::vector<uint8_t> PaletteLump(const gfx::SpritePalette& palette) {
-    std::vector<uint8_t> rgb(kPaletteLumpSize);
-    for (size_t i = 0; i < palette.colours.size(); ++i) {
-        rgb[3 * i] = palette.colours[i].r;
-        rgb[3 * i + 1] = palette.colours[i].g;
-        rgb[3 * i + 2] = palette.colours[i].b;
-    }
-    return rgb;
-}
-
 // The normal sprites' palettes are chosen in output order; a sprite without
 // one fails in its turn.
 void PlanNormalSprites(OutputPlan& plan, const StageResults& results, const gfx::OutputImages& images) {
@@ -90,7 +77,7 @@ OutputPlan PlanOutput(const StageResults& results, const ContentReader& readCont
     plan.Marker("S_END");
     for (const gfx::SpritePalette& palette : results.sprites.palettes) {
         plan.Bytes(std::string_view(palette.name.data(), strnlen(palette.name.data(), palette.name.size())),
-                   PaletteLump(palette));
+                   gfx::PaletteLump(palette));
     }
     plan.ContentFile("PALPLAY3.ACT", readContent);
     plan.Marker("T_START");

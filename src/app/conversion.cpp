@@ -46,7 +46,7 @@ ConvertedFiles Convert(ConversionInput input, common::Log& log) {
     maps::ConvertedMaps maps = maps::ConvertMaps(iwad, huffman, log);
 
     ConvertedFiles files;
-    files.iwad = AssembleIwad({iwad, sprites, textures, graphics, sound.sequences, maps}, input.readContent, log);
+    files.iwad = AssembleIwad({iwad, sprites, textures, graphics, sound.sequences.sequences, maps}, input.readContent, log);
     files.soundFont = sound::SoundFontFile(std::move(sound.soundFont));
     return files;
 }

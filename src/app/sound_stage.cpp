@@ -9,15 +9,14 @@ namespace app {
 
 SoundResults RunSoundStage(std::span<const uint8_t> cartridge, common::Log& log) {
     sound::SoundImage image(cartridge);
-    const sound::Sn64Bank bank = sound::ParseBank(image, log);
-    music::Sequences sequences = music::ConvertSequences(image, bank, log);
     SoundResults results;
-    const int64_t sampleBase = sound::SampleBase(bank, sequences.block.Span());
-    const std::vector<int32_t> sampleHeaders = sound::DecodeWaves(image, bank, sampleBase, results.soundFont, log);
+    results.bank = sound::ParseBank(image, log);
+    results.sequences = music::ConvertSequences(image, results.bank, log);
+    const int64_t sampleBase = sound::SampleBase(results.bank, results.sequences.block.Span());
+    results.sampleHeaderOfWave = sound::DecodeWaves(image, results.bank, sampleBase, results.soundFont, log);
     results.soundFont.SetModulators();
-    sound::BuildPresets(bank, sampleHeaders, results.soundFont, log);
+    sound::BuildPresets(results.bank, results.sampleHeaderOfWave, results.soundFont, log);
     results.soundFont.FinishSizes();
-    results.sequences = std::move(sequences.sequences);
     return results;
 }
 

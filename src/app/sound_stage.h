@@ -12,13 +12,16 @@
 
 #include "common/log.h"
 #include "music/sseq.h"
+#include "sound/sn64_bank.h"
 #include "sound/soundfont_builder.h"
 
 namespace app {
 
 struct SoundResults {
-    std::vector<music::MidiSequence> sequences;
-    sound::SoundFontBuilder soundFont;  // with its sizes finished
+    sound::Sn64Bank bank;
+    music::Sequences sequences;
+    std::vector<int32_t> sampleHeaderOfWave;  // -1 for a wave not decoded
+    sound::SoundFontBuilder soundFont;        // with its sizes finished
 };
 
 SoundResults RunSoundStage(std::span<const uint8_t> cartridge, common::Log& log);

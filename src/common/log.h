@@ -43,7 +43,8 @@ public:
     // The text followed by a newline.
     void Printf(const char* format, ...) MURKEN_PRINTF(2, 3);
     // The text followed by a newline and an empty line. The text passes
-    // through Printf with the format "%s\n", so it is cut to 1022 characters.
+    // through Printf with the format "%s\n": a text of 1023 characters
+    // loses its empty line.
     void Progress(const char* format, ...) MURKEN_PRINTF(2, 3);
 
 private:

@@ -242,6 +242,16 @@ SpriteSet ConvertSprites(const rom::EmbeddedIwad& iwad, const rom::CartridgeRevi
     return sprites;
 }
 
+std::vector<uint8_t> PaletteLump(const SpritePalette& palette) {
+    std::vector<uint8_t> rgb(3 * palette.colours.size());
+    for (size_t i = 0; i < palette.colours.size(); ++i) {
+        rgb[3 * i] = palette.colours[i].r;
+        rgb[3 * i + 1] = palette.colours[i].g;
+        rgb[3 * i + 2] = palette.colours[i].b;
+    }
+    return rgb;
+}
+
 std::optional<GrabOffsets> SpriteSet::GrabFor(int lumpIndex) const {
     const auto found = std::find_if(normal.begin(), normal.end(),
                                     [&](const SpriteRecord& sprite) { return sprite.lumpIndex == lumpIndex; });

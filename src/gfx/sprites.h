@@ -79,6 +79,9 @@ struct SpriteSet {
     std::optional<GrabOffsets> GrabFor(int lumpIndex) const;
 };
 
+// A sprite palette as its output lump: 768 bytes of red, green and blue.
+std::vector<uint8_t> PaletteLump(const SpritePalette& palette);
+
 // The sprite stage: every lump between S_START and S_END, then the HUD
 // sprites of the cartridge's revision. Prints one progress line per lump.
 SpriteSet ConvertSprites(const rom::EmbeddedIwad& iwad, const rom::CartridgeRevision& revision, common::Log& log);

@@ -45,6 +45,10 @@ std::optional<ByteOrder> ByteOrderFromMagic(std::span<const uint8_t> image) {
     }
 }
 
+ByteOrder DumpByteOrder(std::span<const uint8_t> image, std::string_view path) {
+    return ByteOrderFromMagic(image).value_or(ByteOrderFromName(path));
+}
+
 void Normalise(std::span<uint8_t> image, ByteOrder order) {
     switch (order) {
         case ByteOrder::Cartridge:
@@ -106,7 +110,7 @@ Cartridge LoadCartridge(std::vector<uint8_t> file, std::string_view path, const 
     if (!HasRomExtension(path)) {
         common::Fail("RIvo_RomOpen: Not a valid n64 rom..");
     }
-    Normalise(file, ByteOrderFromMagic(file).value_or(ByteOrderFromName(path)));
+    Normalise(file, DumpByteOrder(file, path));
     const CartridgeHeader header(file);
     const common::Md5Digest digest = IdentificationDigest(header, static_cast<uint32_t>(file.size()));
     if (std::find(table.digests.begin(), table.digests.end(), digest) == table.digests.end()) {

@@ -27,6 +27,11 @@ enum class ByteOrder {
 // one of the three orders.
 std::optional<ByteOrder> ByteOrderFromMagic(std::span<const uint8_t> image);
 
+// The order of a dump read from `path`: the magic's, or without a
+// recognisable magic the first of ".z64", ".n64" (Swapped16) and ".v64"
+// (Reversed32) found anywhere in the path.
+ByteOrder DumpByteOrder(std::span<const uint8_t> image, std::string_view path);
+
 // Brings a dump's bytes into cartridge order; bytes after the last whole
 // unit stay as they are.
 void Normalise(std::span<uint8_t> image, ByteOrder order);
@@ -83,7 +88,7 @@ private:
 };
 
 // Takes over the file's bytes, read from `path`: normalises their byte order
-// (by the magic, or by the name when the magic shows none), checks the
+// (DumpByteOrder), checks the
 // identification digest against the table and finds the revision. Fails with
 // "Rom_Open: Rom file length <= 0", "RIvo_RomOpen: Not a valid n64 rom.."
 // (a path without ".z64", ".n64" or ".v64"), "Rom checksum verification
