@@ -9,6 +9,10 @@
 
 std::vector<ImageLump> ConvertImages(const Bytes& image, std::string* messages) {
     LoadedGame game(image);
+    return ConvertImages(game, messages);
+}
+
+std::vector<ImageLump> ConvertImages(LoadedGame& game, std::string* messages) {
     const rom::EmbeddedIwad& iwad = game.iwad();
     const gfx::SpriteSet sprites = gfx::ConvertSprites(iwad, game.cartridge().revision(), game.log());
     const std::vector<gfx::GraphicRecord> graphics = gfx::ConvertGraphics(iwad, game.cartridge().revision(), game.log());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/bytes.h"
+#include "support/in_process.h"
 #include "support/gfx_builder.h"
 #include "support/png_reader.h"
 
@@ -22,6 +23,7 @@ struct ImageLump {
 // palettes, textures, graphics, HUD sprites. The stages' progress messages
 // go to `messages` when given.
 std::vector<ImageLump> ConvertImages(const Bytes& image, std::string* messages = nullptr);
+std::vector<ImageLump> ConvertImages(LoadedGame& game, std::string* messages = nullptr);
 
 // The data of the lump of this name; fails the test when there is none.
 Bytes LumpData(const std::vector<ImageLump>& lumps, const std::string& name);

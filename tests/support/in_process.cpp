@@ -1,5 +1,5 @@
 #include "support/in_process.h"
 
-LoadedGame::LoadedGame(const Bytes& image, const std::string& fileName)
-    : cartridge_(std::make_unique<rom::Cartridge>(rom::LoadCartridge(image, fileName, rom::FixtureCartridges()))),
+LoadedGame::LoadedGame(const Bytes& image, const std::string& fileName, const rom::CartridgeTable& table)
+    : cartridge_(std::make_unique<rom::Cartridge>(rom::LoadCartridge(image, fileName, table))),
       iwad_(std::make_unique<rom::EmbeddedIwad>(*cartridge_)) {}

@@ -19,7 +19,8 @@
 // collects the progress messages.
 class LoadedGame {
 public:
-    explicit LoadedGame(const Bytes& image, const std::string& fileName = "rom.z64");
+    explicit LoadedGame(const Bytes& image, const std::string& fileName = "rom.z64",
+                        const rom::CartridgeTable& table = rom::FixtureCartridges());
 
     const rom::Cartridge& cartridge() const { return *cartridge_; }
     const rom::EmbeddedIwad& iwad() const { return *iwad_; }
