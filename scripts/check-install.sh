@@ -1,10 +1,11 @@
 #!/bin/sh
 # Checks the installation and the Debian package made from a build directory
 # (default: build): every file lands where the converter looks for it, the
-# manual page is installed gzipped and renders without warnings, the package's
-# version is the CMake project's and the changelog's, and an installed package
-# lets `man` find the manual page and the converter find its Content files
-# from any directory.
+# manual page is installed gzipped and renders without warnings, Debian's
+# lintian finds no error and no warning in the package, the package's version
+# is the CMake project's and the changelog's, and an installed package lets
+# `man` find the manual page and the converter find its Content files from any
+# directory.
 # Installing the package needs root; without it that last step is skipped. The
 # conversion in it needs a build with the tests (tests/murken-fixture-image).
 #   scripts/check-install.sh [build-directory]
@@ -79,6 +80,12 @@ dpkg-deb -f "$deb" Depends | grep -q 'libpng16-16' || fail "package does not dep
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version), project $version"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/murken-convert/changelog.gz | gzip -dc >"$work/changelog"
 cmp -s "$repo/doc/changelog" "$work/changelog" || fail "the package's changelog.gz is not doc/changelog"
+
+echo "== lintian"
+lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.log" 2>&1 ||
+    fail "lintian:
+$(cat "$work/lintian.log")"
+cat "$work/lintian.log"
 
 if [ "$(id -u)" -eq 0 ]; then
     echo "== installed package: man page and Content found"
