@@ -5,10 +5,10 @@
 #   scripts/install-deps.sh build    only what building the converter needs
 set -eu
 
-packages="cmake make g++ libpng-dev zlib1g-dev"
+packages="cmake make g++ libpng-dev zlib1g-dev gzip"
 if [ "${1:-all}" != build ]; then
     packages="$packages clang googletest libgtest-dev libbenchmark-dev pngcheck fluidsynth libclang-rt-dev \
-dpkg-dev file groff-base man-db"
+dpkg-dev file groff-base man-db lintian"
 fi
 
 missing=""
