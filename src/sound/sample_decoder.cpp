@@ -1,5 +1,6 @@
 #include "sound/sample_decoder.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -103,7 +104,16 @@ void Sound_DecodeWaves() {
         char name[32];
         std::snprintf(name, sizeof name, "SFX_%03zu", w);
         decodedWaves.sampleHeader[w] = static_cast<int32_t>(soundFont.samples.size());
-        SoundFont_AddSample(image.span().subspan(kWavHeaderSize), name, sn64Bank.waves[w].loopIndex);
+        // Departure from the old output: a wave shorter than one frame used
+        // to become a sample of no points (start = end), which SoundFont 2
+        // forbids and readers reject or crash on. It becomes the shortest
+        // sample allowed, 48 silent points, laid out like any other.
+        static constexpr std::array<uint8_t, 2 * 48> kShortestSample{};
+        std::span<const uint8_t> pcm = image.span().subspan(kWavHeaderSize);
+        if (pcm.empty()) {
+            pcm = kShortestSample;
+        }
+        SoundFont_AddSample(pcm, name, sn64Bank.waves[w].loopIndex);
         decodedWaves.images[sn64Bank.waves[w].waveNumber] = std::move(image);
     }
     SoundFont_AddSampleHeader("EOS", 0, 0, 0);

@@ -1,0 +1,127 @@
+// Both outputs of one conversion, checked by programs that nobody here
+// wrote, the way a user's tools would read them. The image holds a full IWAD
+// (the structured game) and a sound block whose waves include two too short
+// for one whole VADPCM frame, both used by the patch that the sound effect
+// plays.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <tuple>
+
+#include "support/run_converter.h"
+#include "support/sf2_reader.h"
+#include "support/sound_builder.h"
+#include "support/structured_game.h"
+#include "support/wad_reader.h"
+
+namespace {
+
+// Waves 7 and 8 hold 8 bytes of data, which decode to no frame: one
+// unlooped, one with a loop record of 16 points. They are the wave numbers
+// decoded last, so every other sample keeps its place in the pool.
+constexpr uint32_t kShortLoopRecord = 3;  // {0, 16} in the default block
+constexpr uint32_t kMinimumSamplePoints = 48;
+
+fixture::SoundBlock BlockWithFramelessWaves() {
+    fixture::SoundBlock block = fixture::DefaultSoundBlock();
+    fixture::SoundBank& bank = block.bank;
+    fixture::BankWave unloopedWave;
+    unloopedWave.frames = Bytes(8, 0x35);
+    unloopedWave.tuneCents = -150;
+    fixture::BankWave loopedWave;
+    loopedWave.frames = Bytes(8, 0x47);
+    loopedWave.loopIndex = kShortLoopRecord;
+    bank.waves.push_back(unloopedWave);
+    bank.waves.push_back(loopedWave);
+    // Patch 1, the sound effect's, plays its own layer and both of them.
+    const fixture::BankSubpatch unlooped{.volume = 90, .keyLow = 30, .keyHigh = 90, .waveIndex = 7};
+    const fixture::BankSubpatch looped{.pan = 80, .keyLow = 50, .waveIndex = 8, .releaseTime = 300};
+    bank.subpatches.insert(bank.subpatches.begin() + 3, {unlooped, looped});
+    bank.patches = {{2, 0}, {3, 2}, {2, 5}, {1, 7}};
+    return block;
+}
+
+struct Conversion {
+    ScratchDir dir;
+    RunResult run;
+    WadFile wad;
+    Bytes soundFont;
+};
+
+const Conversion& TheConversion() {
+    static Conversion conversion;
+    static const bool done = [] {
+        fixture::GameContent game = fixture::StructuredGame(fixture::SmallScale());
+        game.soundBlock = BlockWithFramelessWaves().Build().bytes;
+        game.soundBlockOffset = static_cast<uint32_t>((fixture::kImageSize - game.soundBlock.size()) & ~size_t{0xFFF});
+        conversion.dir.InstallContent();
+        conversion.dir.WriteFile("game.z64", game.Build().image);
+        conversion.run = RunProgram(kFixtureExe, {"game.z64"}, conversion.dir.path());
+        if (conversion.run.exitStatus == 0) {
+            conversion.wad = ReadWad(conversion.dir.ReadFile("MURKEN.WAD"));
+            conversion.soundFont = conversion.dir.ReadFile("ROVAROD.SF2");
+        }
+        return true;
+    }();
+    (void)done;
+    return conversion;
+}
+
+// The sample header named after wave `w`.
+const Sf2Sample& SampleOfWave(const Sf2File& sf2, size_t w) {
+    char name[16];
+    std::snprintf(name, sizeof name, "SFX_%03zu", w);
+    const auto found =
+        std::find_if(sf2.samples.begin(), sf2.samples.end(), [&](const Sf2Sample& s) { return s.name == name; });
+    if (found == sf2.samples.end()) {
+        throw std::runtime_error(std::string("no sample header ") + name);
+    }
+    return *found;
+}
+
+// A wave with no whole frame is written as the shortest sample SoundFont 2
+// allows, 48 silent points, then the 32 silent points every sample has; its
+// header and zones follow the usual rules for that length.
+TEST(Consumers, AWaveOfNoWholeFrameBecomesFortyEightSilentPoints) {
+    const Conversion& c = TheConversion();
+    ASSERT_EQ(c.run.exitStatus, 0) << c.run.output;
+    const Sf2File sf2 = ReadSf2(c.soundFont);
+    ASSERT_EQ(sf2.samples.size(), 9u);  // waves 0-4, 6, 7, 8 and "EOS"
+
+    const Sf2Sample& before = SampleOfWave(sf2, 6);
+    const Sf2Sample& unlooped = SampleOfWave(sf2, 7);
+    const Sf2Sample& looped = SampleOfWave(sf2, 8);
+    EXPECT_EQ(&unlooped, &sf2.samples[6]);
+    EXPECT_EQ(&looped, &sf2.samples[7]);
+    using Points = std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>;  // start, end, loop start, loop end
+    const auto points = [](const Sf2Sample& s) { return Points{s.start, s.end, s.loopStart, s.loopEnd}; };
+    const uint32_t first = before.end + 32;
+    const uint32_t second = first + kMinimumSamplePoints + 32;
+    // Unlooped: the loop runs from the start to the last point. Looped: the
+    // loop record's points from the start.
+    EXPECT_EQ(points(unlooped), (Points{first, first + 48, first, first + 47}));
+    EXPECT_EQ(points(looped), (Points{second, second + 48, second + 0, second + 16}));
+    for (const Sf2Sample* s : {&unlooped, &looped}) {
+        EXPECT_EQ(s->sampleRate, 22050u);
+        EXPECT_EQ(s->pitchKey, 60);
+        EXPECT_EQ(s->type, 1);
+    }
+    // The pool ends with the second one's silence.
+    ASSERT_EQ(sf2.pool.size(), second + kMinimumSamplePoints + 32);
+    EXPECT_TRUE(std::all_of(sf2.pool.begin() + before.end, sf2.pool.end(), [](int16_t s) { return s == 0; }));
+
+    // Patch 1's zones for them (instruments 3 and 4) name headers 6 and 7;
+    // the generators are the usual ones for the layers: key range,
+    // attenuation (127 - 90) * 45 / 63.5 / 0.1 = 262, root key 60 + 1.5
+    // semitones of tuning truncated, sample ID; key range, pan (80 * 25 -
+    // 1600) / 32 / 0.1 = 125, release 1200 log2(0.3) = -2084, looping,
+    // root key, sample ID.
+    EXPECT_EQ(sf2.ZoneOf(3), (std::vector<Sf2Generator>{{43, 30 | 90 << 8}, {48, 262}, {58, 61}, {53, 6}}));
+    EXPECT_EQ(sf2.ZoneOf(4), (std::vector<Sf2Generator>{{43, 50 | 127 << 8}, {17, 125},
+                                                        {38, static_cast<uint16_t>(-2084)}, {54, 1}, {58, 60}, {53, 7}}));
+}
+
+}  // namespace
