@@ -7,8 +7,10 @@ set -eu
 
 packages="cmake make g++ libpng-dev zlib1g-dev"
 if [ "${1:-all}" != build ]; then
+    # The outputs' real consumers: pngcheck, fluidsynth and libinstpatch
+    # (through a small program built with pkg-config).
     packages="$packages clang googletest libgtest-dev libbenchmark-dev pngcheck fluidsynth libclang-rt-dev \
-dpkg-dev file groff-base man-db"
+dpkg-dev file groff-base man-db libinstpatch-dev pkg-config"
 fi
 
 missing=""

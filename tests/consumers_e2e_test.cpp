@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <stdexcept>
 #include <tuple>
 
@@ -122,6 +123,46 @@ TEST(Consumers, AWaveOfNoWholeFrameBecomesFortyEightSilentPoints) {
     EXPECT_EQ(sf2.ZoneOf(3), (std::vector<Sf2Generator>{{43, 30 | 90 << 8}, {48, 262}, {58, 61}, {53, 6}}));
     EXPECT_EQ(sf2.ZoneOf(4), (std::vector<Sf2Generator>{{43, 50 | 127 << 8}, {17, 125},
                                                         {38, static_cast<uint16_t>(-2084)}, {54, 1}, {58, 60}, {53, 7}}));
+}
+
+// Prints the counts and samples of a bank as libinstpatch loaded it, and
+// every warning it logged while loading (see instpatch_check.c).
+const std::string kInstpatchCheckExe = MURKEN_INSTPATCH_CHECK_EXE;
+
+// The text's lines, empty ones left out.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// libinstpatch loads a sample header of no points without failing: it warns
+// and puts a blank sample in its place. So no warning, and each sample as
+// the bank holds it.
+TEST(Consumers, LibinstpatchLoadsTheBankWithNoInvalidItem) {
+    const Conversion& c = TheConversion();
+    ASSERT_EQ(c.run.exitStatus, 0) << c.run.output;
+    const RunResult run = RunProgram(kInstpatchCheckExe, {"ROVAROD.SF2"}, c.dir.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
+    EXPECT_EQ(run.errors, "");
+
+    const Sf2File sf2 = ReadSf2(c.soundFont);
+    std::vector<std::string> expected = {"presets " + std::to_string(sf2.presets.size() - 1),
+                                         "instruments " + std::to_string(sf2.instruments.size() - 1),
+                                         "samples " + std::to_string(sf2.samples.size() - 1)};
+    // Every sample with its length and loop as the converter wrote them (the
+    // loop relative to the start), none replaced by a blank.
+    for (size_t i = 0; i + 1 < sf2.samples.size(); ++i) {
+        const Sf2Sample& s = sf2.samples[i];
+        expected.push_back("sample " + s.name + " " + std::to_string(s.end - s.start) + " " +
+                           std::to_string(s.loopStart - s.start) + " " + std::to_string(s.loopEnd - s.start));
+    }
+    EXPECT_EQ(LinesOf(run.output), expected);
 }
 
 }  // namespace
