@@ -7,10 +7,11 @@ set -eu
 
 packages="cmake make g++ libpng-dev zlib1g-dev"
 if [ "${1:-all}" != build ]; then
-    # The outputs' real consumers: pngcheck, fluidsynth and libinstpatch
-    # (through a small program built with pkg-config).
+    # The outputs' real consumers: pngcheck, fluidsynth, timidity (whose own
+    # configuration, always read, needs fluid-soundfont-gm's) and
+    # libinstpatch (through a small program built with pkg-config).
     packages="$packages clang googletest libgtest-dev libbenchmark-dev pngcheck fluidsynth libclang-rt-dev \
-dpkg-dev file groff-base man-db libinstpatch-dev pkg-config"
+dpkg-dev file groff-base man-db libinstpatch-dev pkg-config timidity fluid-soundfont-gm"
 fi
 
 missing=""

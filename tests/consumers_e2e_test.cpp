@@ -165,4 +165,133 @@ TEST(Consumers, LibinstpatchLoadsTheBankWithNoInvalidItem) {
     EXPECT_EQ(LinesOf(run.output), expected);
 }
 
+std::vector<std::string> MusicLumps(const WadFile& wad) {
+    const auto names = wad.Names();
+    return {names.begin() + static_cast<std::ptrdiff_t>(wad.IndexOf("DS_START")) + 1,
+            names.begin() + static_cast<std::ptrdiff_t>(wad.IndexOf("DS_END"))};
+}
+
+// The lumps and the bank copied to a fresh directory for a player.
+struct PlayDir {
+    ScratchDir dir;
+    std::vector<std::string> lumps;
+};
+
+void PreparePlay(PlayDir& play, const Conversion& c) {
+    play.dir.WriteFile("ROVAROD.SF2", c.soundFont);
+    play.lumps = MusicLumps(c.wad);
+    for (const std::string& name : play.lumps) {
+        play.dir.WriteFile(name + ".mid", c.wad.Lump(name).data);
+    }
+}
+
+struct WavSound {
+    double seconds = 0;
+    int peak = 0;
+};
+
+// The length and the peak sample of a 16-bit PCM WAV file.
+WavSound ReadWav(const Bytes& wav) {
+    if (wav.size() < 12 || std::string(wav.begin(), wav.begin() + 4) != "RIFF" ||
+        std::string(wav.begin() + 8, wav.begin() + 12) != "WAVE") {
+        throw std::runtime_error("not a WAV file");
+    }
+    uint32_t byteRate = 0;
+    for (size_t at = 12; at + 8 <= wav.size();) {
+        const std::string id(wav.begin() + static_cast<std::ptrdiff_t>(at), wav.begin() + static_cast<std::ptrdiff_t>(at + 4));
+        const uint32_t size = GetLe32(wav, at + 4);
+        if (id == "fmt ") {
+            if (GetLe16(wav, at + 8) != 1 || GetLe16(wav, at + 22) != 16) {
+                throw std::runtime_error("not 16-bit PCM");
+            }
+            byteRate = GetLe32(wav, at + 16);
+        } else if (id == "data") {
+            if (byteRate == 0 || at + 8 + size > wav.size()) {
+                throw std::runtime_error("bad data chunk");
+            }
+            WavSound sound;
+            sound.seconds = static_cast<double>(size) / byteRate;
+            for (size_t p = at + 8; p + 1 < at + 8 + size; p += 2) {
+                sound.peak = std::max(sound.peak, std::abs(static_cast<int16_t>(GetLe16(wav, p))));
+            }
+            return sound;
+        }
+        at += 8 + size + size % 2;
+    }
+    throw std::runtime_error("no data chunk");
+}
+
+// fluidsynth's only warning that the data itself causes: the player selects
+// bank 128 (General MIDI percussion) on channel 9 at start, and the bank
+// keeps its drum kits in bank 1.
+std::vector<std::string> UnexpectedFluidsynthMessages(const std::string& errors) {
+    std::vector<std::string> unexpected;
+    for (const std::string& line : LinesOf(errors)) {
+        if (line.find("No preset found on channel 9 [bank=128 prog=0]") == std::string::npos) {
+            unexpected.push_back(line);
+        }
+    }
+    return unexpected;
+}
+
+TEST(Consumers, FluidsynthLoadsTheBankWithNoWarningAndPlaysEveryMusicLump) {
+    const Conversion& c = TheConversion();
+    ASSERT_EQ(c.run.exitStatus, 0) << c.run.output;
+    PlayDir play;
+    PreparePlay(play, c);
+    ASSERT_EQ(play.lumps, (std::vector<std::string>{"NOSOUND", "SNDPUNCH", "SNDSPAWN"}));
+    for (const std::string& name : play.lumps) {
+        SCOPED_TRACE(name);
+        // Rendering stops when the file's tracks end; the time limit guards
+        // against a note that would sound for ever.
+        const RunResult run = RunProgram("/usr/bin/timeout", {"60", "fluidsynth", "-n", "-i", "-q", "-g", "1", "-F",
+                                                              name + ".wav", "-r", "22050", "ROVAROD.SF2",
+                                                              name + ".mid"},
+                                         play.dir.path());
+        ASSERT_EQ(run.exitStatus, 0) << run.errors;
+        EXPECT_EQ(UnexpectedFluidsynthMessages(run.errors), std::vector<std::string>{});
+        const WavSound sound = ReadWav(play.dir.ReadFile(name + ".wav"));
+        EXPECT_LT(sound.seconds, 10.0);
+        EXPECT_GT(sound.peak, name == "NOSOUND" ? -1 : 0);
+    }
+}
+
+// TiMidity++ always reads the machine's own configuration first, whose
+// General MIDI mappings would shadow the bank's presets; the test's
+// configuration names the bank and then maps every preset it holds to it,
+// so each lump plays exactly the bank's instruments. It loads an
+// instrument's samples when a lump first selects it: SNDPUNCH selects the
+// patch with the short waves.
+TEST(Consumers, TimidityRendersEveryMusicLumpWithTheBank) {
+    const Conversion& c = TheConversion();
+    ASSERT_EQ(c.run.exitStatus, 0) << c.run.output;
+    PlayDir play;
+    PreparePlay(play, c);
+    const std::string bank = (play.dir / "ROVAROD.SF2").string();
+    std::string config = "soundfont \"" + bank + "\"\n";
+    const Sf2File sf2 = ReadSf2(c.soundFont);
+    for (size_t p = 0; p + 1 < sf2.presets.size(); ++p) {
+        const std::string b = std::to_string(sf2.presets[p].bank);
+        const std::string program = std::to_string(sf2.presets[p].preset);
+        config += "bank " + b + "\n" + program + " %font \"" + bank + "\" " + b + " " + program + "\n";
+    }
+    play.dir.WriteFile("bank.cfg", Bytes(config.begin(), config.end()));
+
+    for (const std::string& name : play.lumps) {
+        SCOPED_TRACE(name);
+        // Each lump lasts a few seconds; the time limit bounds a render that
+        // would not end.
+        const RunResult run = RunProgram("/usr/bin/timeout", {"60", "timidity", "-c", "bank.cfg", "-Ow", "-s", "22050",
+                                                              "-o", name + ".wav", name + ".mid"},
+                                         play.dir.path());
+        ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.output.find("rror"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Playing " + name + ".mid"), std::string::npos) << run.output;
+        const WavSound sound = ReadWav(play.dir.ReadFile(name + ".wav"));
+        EXPECT_LT(sound.seconds, 10.0);
+        EXPECT_GT(sound.peak, name == "NOSOUND" ? -1 : 0);
+    }
+}
+
 }  // namespace
