@@ -8,10 +8,10 @@ set -eu
 packages="cmake make g++ libpng-dev zlib1g-dev"
 if [ "${1:-all}" != build ]; then
     # The outputs' real consumers: pngcheck, fluidsynth, timidity (whose own
-    # configuration, always read, needs fluid-soundfont-gm's) and
-    # libinstpatch (through a small program built with pkg-config).
+    # configuration, always read, needs fluid-soundfont-gm's), libinstpatch
+    # (through a small program built with pkg-config) and deutex.
     packages="$packages clang googletest libgtest-dev libbenchmark-dev pngcheck fluidsynth libclang-rt-dev \
-dpkg-dev file groff-base man-db libinstpatch-dev pkg-config timidity fluid-soundfont-gm"
+dpkg-dev file groff-base man-db libinstpatch-dev pkg-config timidity fluid-soundfont-gm deutex"
 fi
 
 missing=""

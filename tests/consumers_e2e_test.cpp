@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <tuple>
@@ -292,6 +293,73 @@ TEST(Consumers, TimidityRendersEveryMusicLumpWithTheBank) {
         EXPECT_LT(sound.seconds, 10.0);
         EXPECT_GT(sound.peak, name == "NOSOUND" ? -1 : 0);
     }
+}
+
+// An IWAD of these lumps: header, the lumps' data, directory.
+Bytes MakeWad(const std::vector<std::pair<std::string, Bytes>>& lumps) {
+    Bytes directory;
+    uint32_t position = 12;
+    for (const auto& [name, data] : lumps) {
+        PutLe32(directory, position);
+        PutLe32(directory, static_cast<uint32_t>(data.size()));
+        PutName(directory, name, 8);
+        position += static_cast<uint32_t>(data.size());
+    }
+    Bytes wad = {'I', 'W', 'A', 'D'};
+    PutLe32(wad, static_cast<uint32_t>(lumps.size()));
+    PutLe32(wad, position);
+    for (const auto& lump : lumps) {
+        for (const uint8_t byte : lump.second) {
+            wad.push_back(byte);
+        }
+    }
+    for (const uint8_t byte : directory) {
+        wad.push_back(byte);
+    }
+    return wad;
+}
+
+// deutex identifies a WAD's entries against a main IWAD, which must hold a
+// palette, a colour map and the texture lists; empty ones do.
+TEST(Consumers, DeutexListsTheSameLumpsAndSizesAsTheIwadDirectory) {
+    const Conversion& c = TheConversion();
+    ASSERT_EQ(c.run.exitStatus, 0) << c.run.output;
+    ScratchDir dir;
+    dir.WriteFile("MURKEN.WAD", c.dir.ReadFile("MURKEN.WAD"));
+    std::filesystem::create_directory(dir / "main");
+    dir.WriteFile("main/doom2.wad", MakeWad({{"PLAYPAL", Bytes(768 * 14, 0)},
+                                             {"COLORMAP", Bytes(256 * 34, 0)},
+                                             {"PNAMES", Bytes(4, 0)},
+                                             {"TEXTURE1", Bytes(4, 0)}}));
+    const RunResult run = RunProgram("/usr/games/deutex", {"-doom2", "main", "-wadir", "MURKEN.WAD"}, dir.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
+
+    // Its messages start with a severity letter and a code ("i WR19 ...");
+    // its listing has one line per entry: name, size, a tab, its guess of
+    // the entry's kind.
+    const std::regex entry(R"(([^ \t]{1,8}) +([0-9]+)\t.*)");
+    const std::regex message(R"(([iWEF]) [A-Z]{2}[0-9]{2} .*)");
+    std::vector<std::string> listed;
+    std::vector<std::string> complaints;
+    for (const std::string& line : LinesOf(run.output + run.errors)) {
+        std::smatch match;
+        if (std::regex_match(line, match, message)) {
+            if (match[1] != "i") {
+                complaints.push_back(line);
+            }
+        } else if (std::regex_match(line, match, entry)) {
+            listed.push_back(match[1].str() + " " + match[2].str());
+        }
+    }
+    EXPECT_EQ(complaints, std::vector<std::string>{});
+    std::vector<std::string> directory;
+    for (const WadLump& lump : c.wad.lumps) {
+        directory.push_back(lump.name + " " + std::to_string(lump.data.size()));
+    }
+    EXPECT_EQ(listed, directory);
+    EXPECT_NE(run.output.find("Reading WAD MURKEN.WAD:\t(" + std::to_string(directory.size()) + " entries)"),
+              std::string::npos)
+        << run.output;
 }
 
 }  // namespace
