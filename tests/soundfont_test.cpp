@@ -156,7 +156,7 @@ TEST(SoundFontSamples, HeadersPlaceEachSampleInThePoolWithItsLoop) {
     EXPECT_EQ(soundFont.sdtaSize, 2176u * 2 + 12);
 }
 
-TEST(SoundFontSamples, AShortWaveGivesAnEmptySampleAndTheTerminalHeaderReadsWhateverLiesAtLoopZero) {
+TEST(SoundFontSamples, AShortWaveGivesFortyEightSilentPointsAndTheTerminalHeaderReadsWhateverLiesAtLoopZero) {
     SoundBlock block = BlockWithLayerCounts({1});
     block.bank.loops.clear();
     for (fixture::BankWave& wave : block.bank.waves) {
@@ -166,10 +166,11 @@ TEST(SoundFontSamples, AShortWaveGivesAnEmptySampleAndTheTerminalHeaderReadsWhat
     const app::SoundResults results = RunSoundStageOn(block.Build().bytes);
     const sound::SoundFontBuilder& soundFont = results.soundFont;
     ASSERT_EQ(soundFont.samples.size(), 2u);
+    // Not an empty sample, which SoundFont 2 forbids: the shortest it allows.
     EXPECT_EQ(soundFont.samples[0].start, 0u);
-    EXPECT_EQ(soundFont.samples[0].end, 0u);
-    EXPECT_EQ(soundFont.samples[0].loopEnd, 0xFFFFFFFFu);  // end - 1
-    EXPECT_EQ(soundFont.pool.size(), 64u);
+    EXPECT_EQ(soundFont.samples[0].end, 48u);
+    EXPECT_EQ(soundFont.samples[0].loopEnd, 47u);  // end - 1
+    EXPECT_EQ(soundFont.pool, std::vector<uint8_t>(96 + 64, 0));
     // Without loops, loop record 0's place holds book 0's two unused words.
     EXPECT_EQ(soundFont.samples[1].loopStart, 2u);
     EXPECT_EQ(soundFont.samples[1].loopEnd, 8u);

@@ -13,6 +13,8 @@ namespace sound {
 namespace {
 
 constexpr int64_t kPcmBytesPerFrame = 2 * kVadpcmFrameSamples;
+// SoundFont 2 requires at least this many points a sample.
+constexpr size_t kMinimumSamplePoints = 48;
 
 // Decodes wave `w` into 16-bit little-endian PCM.
 std::vector<uint8_t> DecodeWave(const SoundImage& image, const Sn64Bank& bank, int64_t sampleBase, size_t w) {
@@ -26,6 +28,12 @@ std::vector<uint8_t> DecodeWave(const SoundImage& image, const Sn64Bank& bank, i
     const int64_t pcmLength = frames * kPcmBytesPerFrame;
     if (pcmLength > std::numeric_limits<int32_t>::max()) {
         common::Fail("Sound_DecodeWaves: Wave %zu decodes to more than 2 GiB", w);
+    }
+    if (frames == 0) {
+        // A wave too short for one whole frame decodes to no points, which
+        // readers refuse or crash on: it becomes the shortest sample
+        // allowed, silent, laid out like any other.
+        return std::vector<uint8_t>(2 * kMinimumSamplePoints);
     }
     std::vector<uint8_t> pcm(static_cast<size_t>(pcmLength));
 
