@@ -98,7 +98,7 @@ OutputPlan PlanOutput(const StageResults& results, const ContentReader& readCont
     plan.Marker("G_END");
     plan.Marker("DS_START");
     for (size_t sequence = 0; sequence < results.sequences.size(); ++sequence) {
-        plan.Add(music::kMusicLumpNames[sequence],
+        plan.Add(music::MusicLumpName(sequence),
                  [&midi = results.sequences[sequence]] { return music::MidiFile(midi); });
     }
     plan.Marker("DS_END");

@@ -1,12 +1,16 @@
 #include "music/midi_lumps.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "common/byteorder.h"
+
 namespace music {
 
-const std::array<const char*, kMaxSequences> kMusicLumpNames = {
+namespace {
+
+constexpr std::array<std::string_view, kMaxSequences> kMusicLumpNames = {
     "NOSOUND",  "SNDPUNCH", "SNDSPAWN", "SNDEXPLD", "SNDIMPCT", "SNDPSTOL", "SNDSHTGN", "SNDPLSMA", "SNDBFG",
     "SNDSAWUP", "SNDSWIDL", "SNDSAW1",  "SNDSAW2",  "SNDMISLE", "SNDBFGXP", "SNDPSTRT", "SNDPSTOP", "SNDDORUP",
     "SNDDORDN", "SNDSCMOV", "SNDSWCH1", "SNDSWCH2", "SNDITEM",  "SNDSGCK",  "SNDOOF1",  "SNDTELPT", "SNDOOF2",
@@ -21,6 +25,12 @@ const std::array<const char*, kMaxSequences> kMusicLumpNames = {
     "MUSAMB07", "MUSAMB08", "MUSAMB09", "MUSAMB10", "MUSAMB11", "MUSAMB12", "MUSAMB13", "MUSAMB14", "MUSAMB15",
     "MUSAMB16", "MUSAMB17", "MUSAMB18", "MUSAMB19", "MUSAMB20", "MUSFINAL", "MUSDONE",  "MUSINTRO", "MUSTITLE",
 };
+
+}  // namespace
+
+std::string_view MusicLumpName(size_t index) {
+    return kMusicLumpNames[index];
+}
 
 std::vector<uint8_t> MidiFile(const MidiSequence& sequence) {
     std::vector<uint8_t> file(static_cast<size_t>(sequence.totalSize));

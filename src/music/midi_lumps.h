@@ -6,15 +6,16 @@
 // "DS_END" in sequence order, named by sequence index: 0 "NOSOUND", then the
 // sound effects (SND...), then the music (MUS...).
 
-#include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "music/sseq.h"
 
 namespace music {
 
-extern const std::array<const char*, kMaxSequences> kMusicLumpNames;
+// The name of sequence `index`'s lump (below kMaxSequences).
+std::string_view MusicLumpName(size_t index);
 
 // The sequence as a Standard MIDI File.
 std::vector<uint8_t> MidiFile(const MidiSequence& sequence);
