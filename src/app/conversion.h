@@ -36,6 +36,9 @@ struct ConversionInput {
     std::string romPath;           // as typed: without a recognisable magic its name tells the byte order
     const rom::CartridgeTable* cartridges = &rom::ProductCartridges();
     ContentReader readContent = ReadContentFromDataDirectories;
+    // Worker threads: 0 for one per hardware thread, 1 to run everything on
+    // the calling thread. The outputs and messages are the same for any.
+    unsigned jobs = 1;
 };
 
 struct ConvertedFiles {
