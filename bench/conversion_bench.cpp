@@ -1,7 +1,7 @@
 // Whole conversions of the half-size and full-size benchmark images, in this
-// process, through the real driver. Each run reports, from the same
-// conversions:
-//   wall_ms         the conversion's wall time (Convert_Run)
+// process, as the command line runs them (the ROM read, the conversion, both
+// files written). Each run reports, from the same conversions:
+//   wall_ms         the conversion's wall time
 //   libpng_ms       the time inside libpng and the zlib calls it makes
 //   io_ms           the time inside the reads of the ROM and the Content
 //                   files and the writes of both output files
@@ -29,18 +29,19 @@
 #include <string>
 
 #include "app/assemble.h"
-#include "app/convert.h"
+#include "app/conversion.h"
+#include "app/sound_stage.h"
 #include "bench_image.h"
 #include "call_timer.h"
-#include "common/fatal.h"
-#include "common/path.h"
+#include "codec/huffman.h"
+#include "common/error.h"
+#include "common/input_file.h"
 #include "gfx/graphics.h"
 #include "gfx/sprites.h"
 #include "gfx/textures.h"
-#include "map/maps.h"
+#include "maps/maps.h"
+#include "rom/cartridge.h"
 #include "rom/iwad.h"
-#include "rom/rom_image.h"
-#include "sound/soundfont_builder.h"
 #include "sound/soundfont_writer.h"
 #include "support/run_converter.h"
 
@@ -63,25 +64,14 @@ fs::path EnsureBenchImage(BenchImageSize size) {
 }
 
 // A scratch directory with the Content files, made the current directory
-// (the converter writes its outputs there), and standard output sent to
-// /dev/null (the progress lines are still formatted and written).
+// (the converter writes its outputs there).
 class ConversionPlace {
 public:
     ConversionPlace() : previous_(fs::current_path()) {
         dir_.InstallContent();
         fs::current_path(dir_.path());
-        std::fflush(stdout);
-        savedStdout_ = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
     }
-    ~ConversionPlace() {
-        std::fflush(stdout);
-        dup2(savedStdout_, STDOUT_FILENO);
-        close(savedStdout_);
-        fs::current_path(previous_);
-    }
+    ~ConversionPlace() { fs::current_path(previous_); }
     ConversionPlace(const ConversionPlace&) = delete;
     ConversionPlace& operator=(const ConversionPlace&) = delete;
 
@@ -92,8 +82,25 @@ public:
 private:
     ScratchDir dir_;
     fs::path previous_;
-    int savedStdout_ = -1;
 };
+
+// Progress messages are formatted as the command line's are, then dropped.
+class DiscardedMessages : public common::MessageSink {
+public:
+    void Write(std::string_view) override {}
+};
+
+// What the command line does with a ROM path: read, convert, write both
+// files into the current directory.
+void ConvertLikeTheCommandLine(const fs::path& image) {
+    DiscardedMessages sink;
+    common::Log log(sink);
+    app::ConversionInput input;
+    input.romPath = image.string();
+    input.romFile = common::ReadInputFile(input.romPath);
+    input.cartridges = &rom::FixtureCartridges();
+    app::WriteOutputs(app::Convert(std::move(input), log), ".", log);
+}
 
 // Returns freed heap memory to the system and restarts the kernel's record
 // of the peak resident size from the current one, so that the next peak
@@ -118,10 +125,8 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A fresh program state and the image's path, as main leaves them.
-void PrepareConversion(const fs::path& image) {
-    Convert_Reset();
-    Path_Init(romPaths, image.string());
+// The memory record and the timers restarted.
+void PrepareConversion() {
     RestartPeakRss();
     libpngTime.Reset();
     fileIoTime.Reset();
@@ -141,12 +146,12 @@ void BM_Conversion(benchmark::State& state) {
     double peakRss = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        PrepareConversion(image);
+        PrepareConversion();
         state.ResumeTiming();
         const Clock::time_point start = Clock::now();
         try {
-            Convert_Run();
-        } catch (const FatalError& error) {
+            ConvertLikeTheCommandLine(image);
+        } catch (const common::Error& error) {
             state.SkipWithError(error.what());
             break;
         }
@@ -154,7 +159,6 @@ void BM_Conversion(benchmark::State& state) {
         libpng += libpngTime.Seconds();
         io += fileIoTime.Seconds();
         peakRss = std::max(peakRss, PeakRssBytes());
-        Rom_Close();
     }
     const double conversions = static_cast<double>(state.iterations());
     const double budget = 3.0 * static_cast<double>(fs::file_size(image)) + static_cast<double>(place.OutputBytes());
@@ -173,28 +177,12 @@ BENCHMARK(BM_Conversion)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMill
 // ---- Stage by stage ------------------------------------------------------
 
 // The plain bytes of the embedded lumps strictly between two markers.
-double BytesBetween(std::string_view first, std::string_view last) {
+double BytesBetween(const rom::EmbeddedIwad& iwad, std::string_view first, std::string_view last) {
     double bytes = 0;
-    for (int i = Wad_GetLumpNum(first) + 1; i < Wad_GetLumpNum(last); ++i) {
-        bytes += iwadDirectory.entries[static_cast<size_t>(i)].size;
+    for (int i = iwad.GetLump(first) + 1; i < iwad.GetLump(last); ++i) {
+        bytes += iwad.entry(i).size;
     }
     return bytes;
-}
-
-double MapBytes() {
-    double bytes = 0;
-    for (const ConvertedMap& map : convertedMaps) {
-        bytes += map.size;
-    }
-    return bytes;
-}
-
-double ImageCount() {
-    double count = static_cast<double>(Gfx_NormalSprites().size() + Gfx_HudSprites().size() + Gfx_Textures().size());
-    for (const GraphicRecord& graphic : Gfx_Graphics()) {
-        count += graphic.pixels ? 1 : 0;
-    }
-    return count;
 }
 
 struct StageTimes {
@@ -202,29 +190,42 @@ struct StageTimes {
     double samples = 0, spriteBytes = 0, textureBytes = 0, mapBytes = 0, images = 0, libpng = 0;
 };
 
-double Timed(const std::function<void()>& stage) {
+template <typename Stage>
+auto Timed(double& seconds, Stage stage) {
     const Clock::time_point start = Clock::now();
-    stage();
-    return SecondsSince(start);
+    auto result = stage();
+    seconds += SecondsSince(start);
+    return result;
 }
 
-// The stages in the driver's order, each timed, with what it worked on.
-void RunStages(StageTimes& t) {
-    Rom_Open();
-    t.sound += Timed(Convert_SoundStage);
-    t.samples += static_cast<double>(soundFont.pool.size()) / 2;
-    t.sprites += Timed(Gfx_ConvertSprites);
-    t.spriteBytes += BytesBetween("S_START", "S_END");
-    t.graphics += Timed(Gfx_ConvertGraphics);
-    t.textures += Timed(Gfx_ConvertTextures);
-    t.textureBytes += BytesBetween("T_START", "T_END");
-    t.maps += Timed(Map_ConvertMaps);
-    t.mapBytes += MapBytes();
-    t.images += ImageCount();
-    t.assemble += Timed(Wad_AssembleOutput);
-    t.soundFont += Timed(SoundFont_WriteFile);
+// The stages in the conversion's order, each timed, with what it worked on.
+void RunStages(const fs::path& image, StageTimes& t) {
+    DiscardedMessages sink;
+    common::Log log(sink);
+    const rom::Cartridge cartridge =
+        rom::LoadCartridge(common::ReadInputFile(image.string()), image.string(), rom::FixtureCartridges());
+    const rom::EmbeddedIwad iwad(cartridge);
+    app::SoundResults sound = Timed(t.sound, [&] { return app::RunSoundStage(cartridge.bytes(), log); });
+    t.samples += static_cast<double>(sound.soundFont.pool.size()) / 2;
+    const auto sprites = Timed(t.sprites, [&] { return gfx::ConvertSprites(iwad, cartridge.revision(), log); });
+    t.spriteBytes += BytesBetween(iwad, "S_START", "S_END");
+    const auto graphics = Timed(t.graphics, [&] { return gfx::ConvertGraphics(iwad, cartridge.revision(), log); });
+    codec::HuffmanDecoder huffman;
+    const auto textures = Timed(t.textures, [&] { return gfx::ConvertTextures(iwad, huffman, log); });
+    t.textureBytes += BytesBetween(iwad, "T_START", "T_END");
+    maps::ConvertedMaps maps = Timed(t.maps, [&] { return maps::ConvertMaps(iwad, huffman, log); });
+    for (const std::vector<uint8_t>& map : maps) {
+        t.mapBytes += static_cast<double>(map.size());
+    }
+    t.images += static_cast<double>(sprites.normal.size() + sprites.hud.size() + textures.size() + graphics.size());
+    app::ConvertedFiles files;
+    files.iwad = Timed(t.assemble, [&] {
+        return app::AssembleIwad({iwad, sprites, textures, graphics, sound.sequences.sequences, maps},
+                                 app::ReadContentFromDataDirectories, log);
+    });
+    files.soundFont = Timed(t.soundFont, [&] { return sound::SoundFontFile(std::move(sound.soundFont)); });
     t.libpng += libpngTime.Seconds();
-    Rom_Close();
+    app::WriteOutputs(files, ".", log);
 }
 
 void BM_ConversionStages(benchmark::State& state) {
@@ -234,11 +235,11 @@ void BM_ConversionStages(benchmark::State& state) {
     StageTimes t;
     for (auto _ : state) {
         state.PauseTiming();
-        PrepareConversion(image);
+        PrepareConversion();
         state.ResumeTiming();
         try {
-            RunStages(t);
-        } catch (const FatalError& error) {
+            RunStages(image, t);
+        } catch (const common::Error& error) {
             state.SkipWithError(error.what());
             break;
         }
@@ -257,7 +258,7 @@ void BM_ConversionStages(benchmark::State& state) {
     state.counters["assemble_ms"] = 1000 * t.assemble / n;
     state.counters["png_images_per_s"] = t.images / t.libpng;
     state.counters["assemble_outside_libpng_ms"] = 1000 * (t.assemble - t.libpng) / n;
-    state.counters["sf2_write_ms"] = 1000 * t.soundFont / n;
+    state.counters["sf2_build_ms"] = 1000 * t.soundFont / n;
 }
 BENCHMARK(BM_ConversionStages)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -44,8 +44,9 @@ void BM_HuffDecode(benchmark::State& state) {
     const Bytes plain = MapLikeData(static_cast<size_t>(state.range(0)));
     const Bytes stored = HuffEncode(plain);
     Bytes output(plain.size());
+    codec::HuffmanDecoder decoder;
     for (auto _ : state) {
-        Huff_Decode(stored, output);
+        decoder.Decode(stored, output);
         benchmark::DoNotOptimize(output.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(plain.size()));

@@ -26,7 +26,7 @@ void BM_LzssDecode(benchmark::State& state) {
     const Bytes stored = LzEncode(plain);
     Bytes output(plain.size());
     for (auto _ : state) {
-        Lzss_Decode(stored, output);
+        codec::LzssDecode(stored, output);
         benchmark::DoNotOptimize(output.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(plain.size()));

@@ -19,14 +19,15 @@ void BM_VadpcmDecode(benchmark::State& state) {
     }
     const fixture::VadpcmBook book = fixture::OrderTwoBook(1.9, -0.95);
     const Bytes frames = fixture::VadpcmEncode(pcm, book);
-    PredictorBook predictors{};
+    sound::PredictorBook predictors{};
     std::copy(book.begin(), book.end(), predictors.begin());
-    std::vector<int16_t> out(frames.size() / kVadpcmFrameSize * kVadpcmFrameSamples);
+    std::vector<int16_t> out(frames.size() / sound::kVadpcmFrameSize * sound::kVadpcmFrameSamples);
     for (auto _ : state) {
-        VadpcmState decoder{};
-        for (size_t f = 0; f * kVadpcmFrameSize < frames.size(); ++f) {
-            Vadpcm_DecodeFrame(std::span(frames).subspan(f * kVadpcmFrameSize).first<kVadpcmFrameSize>(), predictors,
-                               decoder, std::span(out).subspan(f * kVadpcmFrameSamples).first<kVadpcmFrameSamples>());
+        sound::VadpcmState decoder{};
+        for (size_t f = 0; f * sound::kVadpcmFrameSize < frames.size(); ++f) {
+            sound::DecodeVadpcmFrame(
+                std::span(frames).subspan(f * sound::kVadpcmFrameSize).first<sound::kVadpcmFrameSize>(), predictors,
+                decoder, std::span(out).subspan(f * sound::kVadpcmFrameSamples).first<sound::kVadpcmFrameSamples>());
         }
         benchmark::DoNotOptimize(out.data());
     }

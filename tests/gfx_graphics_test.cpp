@@ -88,9 +88,8 @@ TEST(GraphicScreens, CloudIsSixtyFourSquareWithItsOddRowsPutBack) {
 TEST(GraphicScreens, TheRegionChoosesTheRowsWrittenInTableOrder) {
     for (const fixture::Identity identity : fixture::kIdentities) {
         SCOPED_TRACE(fixture::IdentityName(identity));
-        testing::internal::CaptureStdout();
-        const std::vector<ImageLump> lumps = ConvertImages(fixture::MinimalGame(identity).Build().image);
-        const std::string output = testing::internal::GetCapturedStdout();
+        std::string output;
+        const std::vector<ImageLump> lumps = ConvertImages(fixture::MinimalGame(identity).Build().image, &output);
         std::vector<std::string> expected;
         for (const fixture::RegionRow& row : fixture::GraphicRows()) {
             if (fixture::RegionAccepts(row.filter, identity)) {

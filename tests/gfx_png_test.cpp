@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "gfx/palette_png.h"
-#include "rom/iwad.h"
+#include "gfx/palette.h"
+#include "gfx/png_encoder.h"
 #include "support/gfx_builder.h"
 #include "support/in_process.h"
 #include "support/png_reader.h"
 
 namespace {
 
-using fixture::RomBuilder;
+using gfx::Rgba32;
 
 TEST(GfxConvertPalette, FiveBitComponentsLandInTheTopBitsAndEveryEntryIsOpaque) {
     const std::pair<uint16_t, Rgba32> cases[] = {
@@ -23,28 +23,16 @@ TEST(GfxConvertPalette, FiveBitComponentsLandInTheTopBitsAndEveryEntryIsOpaque) 
         Bytes in;
         PutBe16(in, stored);
         std::array<Rgba32, 2> out{};
-        Gfx_ConvertPalette(out, in, 2);  // one entry in the input: the second stays untouched
+        gfx::ConvertPalette(out, in, 2);  // one entry in the input: the second stays untouched
         EXPECT_EQ(out[0], converted) << std::hex << stored;
         EXPECT_EQ(out[1], Rgba32{});
     }
 }
 
-// Lumps whose names decide the transparency rule. Png_Create only reads
-// their directory names (and the sprite markers for the grAb test).
 class PngCreate : public testing::Test {
 protected:
-    void SetUp() override {
-        RomBuilder builder;
-        builder.AddMarker("S_START").AddMarker("S_END");
-        for (const char* name : {"FIRE", "EVIL", "SPACE", "FINAL", "FIRES", "FIR", "TITLE"}) {
-            builder.AddMarker(name);
-        }
-        builder.AddLzLump("CLOUD", Bytes(64, 7));
-        loaded_ = std::make_unique<LoadedRom>(builder.Build().image);
-    }
-
-    static std::array<Rgba32, 256> Palette(Rgba32 first) {
-        std::array<Rgba32, 256> palette{};
+    static gfx::Palette256 Palette(Rgba32 first) {
+        gfx::Palette256 palette{};
         for (size_t i = 0; i < palette.size(); ++i) {
             palette[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 3), 7};
         }
@@ -52,14 +40,25 @@ protected:
         return palette;
     }
 
-    static DecodedPng Encode(int width, int height, int paletteCount, std::span<const Rgba32> palette, int bitDepth,
+    // An image made from the lump `lumpName`, whose name decides the
+    // transparency rule.
+    static Bytes EncodeBytes(int width, int height, int paletteBlocks, const gfx::Palette256& palette, int bitDepth,
                              const Bytes& pixels, const char* lumpName) {
-        const MemBlock png =
-            Png_Create(width, height, paletteCount, palette, bitDepth, pixels, Wad_GetLumpNum(lumpName));
-        return ReadPng(Bytes(png.span().begin(), png.span().end()));
+        gfx::IndexedImage image;
+        image.width = width;
+        image.height = height;
+        image.bitDepth = bitDepth;
+        image.pixels = pixels;
+        image.paletteBlocks = paletteBlocks;
+        image.palette = palette;
+        image.transparentIndexZero = gfx::IndexZeroTransparent(palette, paletteBlocks, lumpName);
+        return gfx::EncodePng(image);
     }
 
-    std::unique_ptr<LoadedRom> loaded_;
+    static DecodedPng Encode(int width, int height, int paletteBlocks, const gfx::Palette256& palette, int bitDepth,
+                             const Bytes& pixels, const char* lumpName) {
+        return ReadPng(EncodeBytes(width, height, paletteBlocks, palette, bitDepth, pixels, lumpName));
+    }
 };
 
 TEST_F(PngCreate, IndexZeroIsTransparentWhenBlackExceptInTheFiveBackdropPictures) {
@@ -72,7 +71,6 @@ TEST_F(PngCreate, IndexZeroIsTransparentWhenBlackExceptInTheFiveBackdropPictures
         {"TITLE", {0, 0, 0, 255}, true},  {"TITLE", {0, 0, 0, 0}, true},   {"TITLE", {8, 0, 0, 255}, false},
         {"TITLE", {0, 0, 8, 255}, false}, {"FIRE", {0, 0, 0, 255}, false}, {"EVIL", {0, 0, 0, 255}, false},
         {"SPACE", {0, 0, 0, 255}, false}, {"FINAL", {0, 0, 0, 255}, false},
-        // The compression flag is not part of the name.
         {"CLOUD", {0, 0, 0, 255}, false},
         // Whole names only.
         {"FIRES", {0, 0, 0, 255}, true},  {"FIR", {0, 0, 0, 255}, true},
@@ -98,8 +96,7 @@ TEST_F(PngCreate, IndexZeroIsTransparentWhenBlackExceptInTheFiveBackdropPictures
 // PNG's own order (left pixel high), so decoding gives the pixels in order.
 TEST_F(PngCreate, FourBitInputIsTakenLowNibbleFirst) {
     const auto palette = Palette({1, 2, 3, 255});
-    const MemBlock file = Png_Create(4, 1, 1, palette, 4, Bytes{0x21, 0x43}, Wad_GetLumpNum("TITLE"));
-    const DecodedPng png = ReadPng(Bytes(file.span().begin(), file.span().end()));
+    const DecodedPng png = Encode(4, 1, 1, palette, 4, Bytes{0x21, 0x43}, "TITLE");
     EXPECT_EQ(png.bitDepth, 4);
     EXPECT_EQ(png.colourType, 3);
     EXPECT_EQ(png.indices, (std::vector<uint8_t>{1, 2, 3, 4}));
@@ -133,12 +130,20 @@ TEST_F(PngCreate, PaletteCountsThatLibpngRefusesEndTheRun) {
               "Png_Create: Failed on setjmp");
 }
 
-TEST_F(PngCreate, ImagesOutsideTheSpriteMarkersGetNoGrabChunkAndCallsAreIndependent) {
+TEST_F(PngCreate, AGrabChunkFollowsThePaletteAndCallsAreIndependent) {
     const auto palette = Palette({9, 9, 9, 255});
-    const MemBlock first = Png_Create(8, 8, 16, palette, 8, Bytes(64, 5), Wad_GetLumpNum("TITLE"));
-    const MemBlock second = Png_Create(2, 1, 16, palette, 8, Bytes{1, 2}, Wad_GetLumpNum("TITLE"));
-    const DecodedPng a = ReadPng(Bytes(first.span().begin(), first.span().end()));
-    const DecodedPng b = ReadPng(Bytes(second.span().begin(), second.span().end()));
+    gfx::IndexedImage image;
+    image.width = 8;
+    image.height = 8;
+    const Bytes pixels(64, 5);
+    image.pixels = pixels;
+    image.paletteBlocks = 16;
+    image.palette = palette;
+    image.grab = gfx::MakeGrabOffsets(-3, 70000);
+    const DecodedPng a = ReadPng(gfx::EncodePng(image));
+    EXPECT_EQ(a.ChunkTypes(), (std::vector<std::string>{"IHDR", "PLTE", "grAb", "IDAT", "IEND"}));
+    EXPECT_EQ(ToHex(*a.Chunk("grAb")), "fffffffd00011170");
+    const DecodedPng b = Encode(2, 1, 16, palette, 8, Bytes{1, 2}, "TITLE");
     EXPECT_EQ(a.indices, std::vector<uint8_t>(64, 5));
     EXPECT_EQ(b.indices, (std::vector<uint8_t>{1, 2}));
     EXPECT_EQ(b.ChunkTypes(), (std::vector<std::string>{"IHDR", "PLTE", "IDAT", "IEND"}));

@@ -283,10 +283,9 @@ TEST(SpriteStage, PrintsOneLinePerLumpBetweenTheMarkersAndPerHudSprite) {
                                         {"PALEMPT", fixture::PaletteLump(fixture::PatternPalette(256, 1))},
                                         {"ONEA0", fixture::SpriteLump({fixture::PatternPicture(8, 1, 9, 1), true, 0, 0,
                                                                        0, fixture::PatternPalette(256, 1)})}});
-    LoadedRom loaded(game.Build().image);
-    testing::internal::CaptureStdout();
-    Gfx_ConvertSprites();
-    const std::string output = testing::internal::GetCapturedStdout();
+    LoadedGame loaded(game.Build().image);
+    const gfx::SpriteSet sprites = gfx::ConvertSprites(loaded.iwad(), loaded.cartridge().revision(), loaded.log());
+    const std::string output = loaded.messages();
     std::string expected;
     for (int i = 0; i < 4; ++i) {  // EMPTYA0, PALEMPT, ONEA0, RECTO0
         expected += "Converting Sprites...\n\n";
@@ -295,9 +294,9 @@ TEST(SpriteStage, PrintsOneLinePerLumpBetweenTheMarkersAndPerHudSprite) {
         expected += "Converting Hud Sprites...\n\n";
     }
     EXPECT_EQ(output, expected);
-    EXPECT_EQ(Gfx_NormalSprites().size(), 2u) << "the empty lump makes no record";
-    EXPECT_EQ(Gfx_SpritePalettes().size(), 1u);
-    EXPECT_EQ(Gfx_HudSprites().size(), 6u);
+    EXPECT_EQ(sprites.normal.size(), 2u) << "the empty lump makes no record";
+    EXPECT_EQ(sprites.palettes.size(), 1u);
+    EXPECT_EQ(sprites.hud.size(), 6u);
 }
 
 TEST(SpriteStage, RefusesLumpsThatDoNotHoldWhatTheirHeadersAskFor) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "codec/huffman.h"
 #include "gfx/textures.h"
 #include "support/game_builder.h"
 #include "support/gfx_stages.h"
@@ -143,15 +144,15 @@ TEST(Textures, OnlyASinglePaletteCanBeEncoded) {
 TEST(Textures, PrintOneLinePerTexture) {
     const Bytes lump = fixture::TextureLump(fixture::PatternPicture(8, 8, 16, 1), {fixture::PatternPalette(16, 2)});
     for (const size_t count : {0u, 3u}) {
-        LoadedRom loaded(GameWithTextures(std::vector<GameLump>(count, GameLump{"WALL", lump})).Build().image);
-        testing::internal::CaptureStdout();
-        Gfx_ConvertTextures();
+        LoadedGame game(GameWithTextures(std::vector<GameLump>(count, GameLump{"WALL", lump})).Build().image);
+        codec::HuffmanDecoder huffman;
+        const std::vector<gfx::TextureRecord> textures = gfx::ConvertTextures(game.iwad(), huffman, game.log());
         std::string expected;
         for (size_t i = 0; i < count; ++i) {
             expected += "Converting Textures...\n\n";
         }
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
-        EXPECT_EQ(Gfx_Textures().size(), count);
+        EXPECT_EQ(game.messages(), expected);
+        EXPECT_EQ(textures.size(), count);
     }
 }
 

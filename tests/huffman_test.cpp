@@ -23,10 +23,17 @@ testing::AssertionResult SameBytes(const Bytes& actual, const Bytes& expected) {
                                        << ", first difference at byte " << (a - actual.begin());
 }
 
-Bytes Decode(const Bytes& stored, size_t size) {
+// Decodes with `decoder`, whose window the previous lumps left.
+Bytes Decode(codec::HuffmanDecoder& decoder, const Bytes& stored, size_t size) {
     Bytes out(size, 0);
-    Huff_Decode(stored, out);
+    decoder.Decode(stored, out);
     return out;
+}
+
+// Decodes as the first lump, from a window of zeros.
+Bytes Decode(const Bytes& stored, size_t size) {
+    codec::HuffmanDecoder decoder;
+    return Decode(decoder, stored, size);
 }
 
 // What a stream of items writes, copying byte by byte from the bytes written
@@ -157,13 +164,11 @@ TEST(HuffDecode, OutputThatExactlyFillsTheBufferIsAcceptedAndOneMoreByteIsNot) {
     const std::vector<HuffItem> items{HuffLiteral{'A'}, HuffLiteral{'B'}, HuffLiteral{'C'}, HuffCopy{3, 0}};
     const Bytes stored = HuffEncodeItems(items);
     EXPECT_EQ(Decode(stored, 6), FromHex("41 42 43 41 42 43"));
-    testing::internal::CaptureStdout();
     for (size_t size : {5u, 2u, 0u}) {
         EXPECT_EQ(FatalMessageOf([&] { Decode(stored, size); }), "Overflowed output buffer") << size;
     }
     const Bytes plain = MixedData(40000, 6);
     EXPECT_EQ(FatalMessageOf([&] { Decode(HuffEncode(plain), plain.size() - 1); }), "Overflowed output buffer");
-    testing::internal::GetCapturedStdout();
 }
 
 TEST(HuffDecode, AnExhaustedInputReadsAsOneBits) {
@@ -172,12 +177,10 @@ TEST(HuffDecode, AnExhaustedInputReadsAsOneBits) {
         std::string message;
     };
     const auto decodeFromCleanWindow = [](const Bytes& stored, size_t size) {
-        Huff_Reset();
         Outcome outcome{Bytes(size, 0), ""};
-        outcome.message = FatalMessageOf([&] { Huff_Decode(stored, outcome.output); });
+        outcome.message = FatalMessageOf([&] { codec::HuffmanDecoder().Decode(stored, outcome.output); });
         return outcome;
     };
-    testing::internal::CaptureStdout();
     // With no input at all the first code is all ones: a copy, which finds no room.
     EXPECT_EQ(decodeFromCleanWindow({}, 0).message, "Overflowed output buffer");
     const Bytes plain = MixedData(3000, 7);
@@ -191,35 +194,33 @@ TEST(HuffDecode, AnExhaustedInputReadsAsOneBits) {
         EXPECT_TRUE(SameBytes(actual.output, expected.output)) << cut;
         EXPECT_EQ(actual.message, expected.message) << cut;
     }
-    testing::internal::GetCapturedStdout();
 }
 
-TEST(HuffDecode, ACallStartsWithTheWindowThePreviousCallLeft) {
-    Huff_Reset();
+TEST(HuffDecode, ALumpStartsWithTheWindowThePreviousLumpLeft) {
+    codec::HuffmanDecoder decoder;
     const Bytes first = MixedData(30000, 8);
-    ASSERT_TRUE(SameBytes(Decode(HuffEncode(first), first.size()), first));
+    ASSERT_TRUE(SameBytes(Decode(decoder, HuffEncode(first), first.size()), first));
     // A stream that opens with a copy reaching a whole window back reads what
-    // the first call wrote at window positions 0 to 63, after it wrapped.
+    // the first lump wrote at window positions 0 to 63, after it wrapped.
     const Bytes reachBack = HuffEncodeItems({HuffCopy{64, 21839}});
     const Bytes expected(first.begin() + kWindowSize, first.begin() + kWindowSize + 64);
-    EXPECT_EQ(Decode(reachBack, 64), expected);
-    Huff_Reset();
+    EXPECT_EQ(Decode(decoder, reachBack, 64), expected);
+    // Another decoder starts from zeros.
     EXPECT_EQ(Decode(reachBack, 64), Bytes(64, 0));
 }
 
-TEST(HuffLumps, WadGetLumpDecodesHuffmanLumpsAndLeavesWhatTheStreamDoesNotWriteZero) {
+TEST(HuffLumps, ReadLumpDecodesHuffmanLumpsAndLeavesWhatTheStreamDoesNotWriteZero) {
     const Bytes map = MixedData(60000, 10);
     const Bytes shortPlain = FromHex("01 02 03 04 05 06 07 08 09 0A");
     fixture::RomBuilder builder;
     builder.AddHuffmanLump("MAP01", map).AddStoredLump("EARLY", HuffEncode(shortPlain), 40, true);
-    LoadedRom loaded(builder.Build().image);
+    const LoadedGame game(builder.Build().image);
+    codec::HuffmanDecoder decoder;
 
-    const MemBlock lump = Wad_GetLump("MAP01", true);
-    EXPECT_TRUE(SameBytes(Bytes(lump.span().begin(), lump.span().end()), map));
-    const MemBlock early = Wad_GetLump("EARLY", true);
+    EXPECT_TRUE(SameBytes(game.iwad().ReadLump("MAP01", decoder), map));
     Bytes expected = shortPlain;
     expected.resize(40, 0);
-    EXPECT_EQ(ToHex(Bytes(early.span().begin(), early.span().end())), ToHex(expected));
+    EXPECT_EQ(ToHex(game.iwad().ReadLump("EARLY", decoder)), ToHex(expected));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 
 Bytes Decode(const Bytes& stored, size_t size) {
     Bytes out(size, 0);
-    Lzss_Decode(stored, out);
+    codec::LzssDecode(stored, out);
     return out;
 }
 
@@ -83,11 +83,9 @@ TEST(LzssDecode, MalformedStreamsEndInAnOrderlyError) {
         {"01 00", 8, "Lzss_Decode: Ran past the end of the input"},
         {"", 8, "Lzss_Decode: Ran past the end of the input"},
     };
-    testing::internal::CaptureStdout();
     for (const Case& c : cases) {
         EXPECT_EQ(FatalMessageOf([&] { Decode(FromHex(c.stored), c.size); }), c.message) << c.stored;
     }
-    testing::internal::GetCapturedStdout();
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "map/maps.h"
+#include "maps/maps.h"
 #include "rom/iwad.h"
 #include "support/game_builder.h"
 #include "support/in_process.h"
@@ -17,10 +17,10 @@ using fixture::Packing;
 TEST(MapHashTextureName, SampleValues) {
     const std::pair<std::string, uint16_t> cases[] = {
         {"", 0xC6A7},       {"A", 0x006D},        {"a", 0x006D},
-        {"T_START", 0xB184}, {"\xC1", 0x00ED},     {"LONGNAME", Map_HashTextureName("LONGNAMEXYZ")},
+        {"T_START", 0xB184}, {"\xC1", 0x00ED},     {"LONGNAME", maps::HashTextureName("LONGNAMEXYZ")},
     };
     for (const auto& [name, hash] : cases) {
-        EXPECT_EQ(Map_HashTextureName(name), hash) << name;
+        EXPECT_EQ(maps::HashTextureName(name), hash) << name;
         EXPECT_EQ(ReferenceTextureHash(name), hash) << name;
     }
 }
@@ -34,6 +34,13 @@ GameContent GameWithMap(const Bytes& map, Packing packing = Packing::Plain) {
     }
     game.maps[0] = {"MAP01", map, packing};
     return game;
+}
+
+// The maps of a game image, converted from a fresh Huffman window.
+maps::ConvertedMaps ConvertMapsOf(const Bytes& image) {
+    LoadedGame game(image);
+    codec::HuffmanDecoder huffman;
+    return maps::ConvertMaps(game.iwad(), huffman, game.log());
 }
 
 // The texture lump names as the embedded directory holds them, by the
@@ -52,16 +59,14 @@ TEST(MapConvert, RewritesEveryTextureReferenceAsTheHashOfItsName) {
     const BuiltMap built = BuildMap(contents);
     const GameContent game = GameWithMap(built.lump);
     const fixture::BuiltRom rom = game.Build();
-    LoadedRom loaded(rom.image);
-    Map_ConvertMaps();
+    const maps::ConvertedMaps converted = ConvertMapsOf(rom.image);
 
-    const ConvertedMap& map = convertedMaps[0];
-    ASSERT_EQ(map.size, static_cast<int32_t>(built.lump.size()));
-    EXPECT_EQ(ToHex(Bytes(map.bytes.span().begin(), map.bytes.span().end())),
-              ToHex(ExpectedConvertedMap(built, contents, NameOfTexture)));
-    EXPECT_EQ(map.bytes.span()[built.sectorRecordsAt + 48], 0xA5);
-    for (int i = 1; i < kMapCount; ++i) {
-        EXPECT_EQ(convertedMaps[static_cast<size_t>(i)].size, static_cast<int32_t>(fixture::EmptyMap().size()));
+    const Bytes& map = converted[0];
+    ASSERT_EQ(map.size(), built.lump.size());
+    EXPECT_EQ(ToHex(map), ToHex(ExpectedConvertedMap(built, contents, NameOfTexture)));
+    EXPECT_EQ(map[built.sectorRecordsAt + 48], 0xA5);
+    for (size_t i = 1; i < maps::kMapCount; ++i) {
+        EXPECT_EQ(converted[i].size(), fixture::EmptyMap().size());
     }
 }
 
@@ -69,9 +74,8 @@ TEST(MapConvert, NumbersPastTheLastLumpDesignateEmptyNamesOfTheDirectoryArea) {
     MapContents contents;
     contents.sides = {{1000, -1, 0}};
     const BuiltMap built = BuildMap(contents);
-    LoadedRom loaded(GameWithMap(built.lump).Build().image);
-    Map_ConvertMaps();
-    const uint8_t* record = convertedMaps[0].bytes.data() + built.sideRecordsAt;
+    const maps::ConvertedMaps converted = ConvertMapsOf(GameWithMap(built.lump).Build().image);
+    const uint8_t* record = converted[0].data() + built.sideRecordsAt;
     EXPECT_EQ(record[4] | record[5] << 8, 0xC6A7);
     EXPECT_EQ(record[6] | record[7] << 8, 0xB184);
 }
@@ -90,9 +94,9 @@ TEST(MapConvert, EntryExtentsAreReadBeforeTheRewrite) {
         map[entry3 + i] = static_cast<uint8_t>(sideRecord >> (8 * i));
         map[entry3 + 4 + i] = i == 0 ? 12 : 0;
     }
-    LoadedRom loaded(GameWithMap(map).Build().image);
-    ASSERT_EQ(FatalMessageOf([] { Map_ConvertMaps(); }), "");
-    const uint8_t* sector = convertedMaps[0].bytes.data() + built.sectorRecordsAt;
+    maps::ConvertedMaps converted;
+    ASSERT_EQ(FatalMessageOf([&] { converted = ConvertMapsOf(GameWithMap(map).Build().image); }), "");
+    const uint8_t* sector = converted[0].data() + built.sectorRecordsAt;
     EXPECT_EQ(sector[4] | sector[5] << 8, ReferenceTextureHash(NameOfTexture(0)));
     EXPECT_EQ(sector[6] | sector[7] << 8, ReferenceTextureHash(NameOfTexture(1)));
 }
@@ -132,14 +136,12 @@ TEST(MapConvert, MalformedMapsEndInAnOrderlyError) {
                          "Map_ConvertMap: MAP01 refers to texture 65535 outside the directory"});
     }
     for (const Case& c : cases) {
-        LoadedRom loaded(GameWithMap(c.map).Build().image);
-        EXPECT_EQ(FatalMessageOf([] { Map_ConvertMaps(); }), c.message) << c.what;
+        EXPECT_EQ(FatalMessageOf([&] { ConvertMapsOf(GameWithMap(c.map).Build().image); }), c.message) << c.what;
     }
 
     GameContent noMap05 = fixture::MinimalGame();
     noMap05.maps.erase(noMap05.maps.begin() + 4);
-    LoadedRom loaded(noMap05.Build().image);
-    EXPECT_EQ(FatalMessageOf([] { Map_ConvertMaps(); }), "Wad_GetLumpNum: MAP05 not found!");
+    EXPECT_EQ(FatalMessageOf([&] { ConvertMapsOf(noMap05.Build().image); }), "Wad_GetLumpNum: MAP05 not found!");
 }
 
 }  // namespace

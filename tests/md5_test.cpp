@@ -2,17 +2,15 @@
 
 #include <string>
 
-#include "rom/md5.h"
+#include "common/md5.h"
 #include "support/bytes.h"
 
 namespace {
 
 std::string DigestHex(std::string_view message) {
-    Md5Context context;
-    Md5_Init(context);
-    Md5_Update(context, reinterpret_cast<const uint8_t*>(message.data()), static_cast<uint32_t>(message.size()));
-    const Md5Digest digest = Md5_Final(context);
-    return ToHex(Bytes(digest.begin(), digest.end()));
+    common::Md5 md5;
+    md5.Update({reinterpret_cast<const uint8_t*>(message.data()), message.size()});
+    return common::ToHex(md5.Finish());
 }
 
 TEST(Md5, MatchesTheTestSuiteOfRfc1321) {
@@ -32,36 +30,31 @@ TEST(Md5, MatchesTheTestSuiteOfRfc1321) {
 }
 
 TEST(Md5, FeedsIntegersMostSignificantByteFirstAndStringsWithTheirTerminator) {
-    Md5Context a;
-    Md5_Init(a);
-    Md5_UpdateInt(a, 1);
-    Md5_UpdateString(a, "");
-    Md5_UpdateString(a, "xy");
-    const Md5Digest viaHelpers = Md5_Final(a);
+    common::Md5 a;
+    a.UpdateInt(1);
+    a.UpdateString("");
+    a.UpdateString("xy");
 
     const Bytes raw = {0, 0, 0, 1, 0, 'x', 'y', 0};
-    Md5Context b;
-    Md5_Init(b);
-    Md5_Update(b, raw.data(), static_cast<uint32_t>(raw.size()));
-    EXPECT_EQ(viaHelpers, Md5_Final(b));
+    common::Md5 b;
+    b.Update(raw);
+    EXPECT_EQ(a.Finish(), b.Finish());
 }
 
-TEST(Md5, UpdatesAreIgnoredWhileDigestingIsSwitchedOff) {
-    Md5Context first;
-    Md5_Init(first);
-    Md5_UpdateString(first, "abc");
-    Md5Context second = first;
-    Md5_Final(first);  // switches digesting off for every context
-    EXPECT_FALSE(Md5_DigestingEnabled());
-
-    Md5_UpdateString(second, "more");
-    Md5_UpdateInt(second, 7);
-    const Md5Digest unchanged = Md5_Final(second);
-
-    Md5Context reference;
-    Md5_Init(reference);
-    Md5_UpdateString(reference, "abc");
-    EXPECT_EQ(unchanged, Md5_Final(reference));
+// A message fed in pieces that straddle the 64-byte blocks digests as the
+// whole does.
+TEST(Md5, PiecesAcrossBlockBoundariesDigestAsTheWhole) {
+    Bytes message(1000);
+    for (size_t i = 0; i < message.size(); ++i) {
+        message[i] = static_cast<uint8_t>(i * 7 + 3);
+    }
+    common::Md5 whole;
+    whole.Update(message);
+    common::Md5 pieces;
+    for (size_t at = 0, step = 1; at < message.size(); at += step, step = step * 3 % 97 + 1) {
+        pieces.Update(std::span(message).subspan(at, std::min(step, message.size() - at)));
+    }
+    EXPECT_EQ(pieces.Finish(), whole.Finish());
 }
 
 }  // namespace

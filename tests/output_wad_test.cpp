@@ -1,74 +1,79 @@
 #include <gtest/gtest.h>
 
-#include "rom/md5.h"
+#include "common/md5.h"
 #include "support/in_process.h"
 #include "support/wad_reader.h"
 #include "wad/output_wad.h"
 
 namespace {
 
-Bytes WrittenFile(const ScratchDir& dir) {
-    Wad_WriteFile((dir / "OUT.WAD").string());
-    return dir.ReadFile("OUT.WAD");
-}
-
 TEST(OutputWad, LaysOutLumpsWithFourBytePaddingAndSizeZeroPositions) {
-    Wad_InitOutput();
+    QuietLog quiet;
+    wad::IwadBuilder builder(quiet.log());
     const Bytes five = {1, 2, 3, 4, 5};
     const Bytes eight = {1, 2, 3, 4, 5, 6, 7, 8};
-    Wad_AddLump("S_START", 0, nullptr);
-    Wad_AddLump("FIVE", 5, five.data());
-    Wad_AddLump("MARK", 0, nullptr);
-    Wad_AddLump("EIGHT", 8, eight.data());
-    Wad_AddLump("LONGNAME9", 1, five.data());
-    Wad_AddLump("\xC3LOUD", 1, five.data());
-    ScratchDir dir;
-    const Bytes file = WrittenFile(dir);
+    builder.AddMarker("S_START");
+    builder.AddLump("FIVE", five);
+    builder.AddMarker("MARK");
+    builder.AddLump("EIGHT", eight);
+    builder.AddLump("LONGNAME9", {1});
+    builder.AddLump("\xC3LOUD", {1});
+    const Bytes file = builder.Finish().Joined();
 
-    EXPECT_EQ(ToHex(Bytes(file.begin(), file.begin() + 12)), "4957414406000000" "24000000");
+    // Eight lumps with CHECKSUM and ENDOFWAD; the directory at 52.
+    EXPECT_EQ(ToHex(Bytes(file.begin(), file.begin() + 12)), "4957414408000000" "34000000");
     EXPECT_EQ(ToHex(Bytes(file.begin() + 12, file.begin() + 36)),
               "0102030405000000" "0102030405060708" "01000000" "01000000");
     const WadFile wad = ReadWad(file);
-    ASSERT_EQ(wad.Names(), (std::vector<std::string>{"S_START", "FIVE", "MARK", "EIGHT", "LONGNAME", "CLOUD"}));
-    const int32_t positions[] = {12, 12, 20, 20, 28, 32};
+    ASSERT_EQ(wad.Names(), (std::vector<std::string>{"S_START", "FIVE", "MARK", "EIGHT", "LONGNAME", "CLOUD",
+                                                     "CHECKSUM", "ENDOFWAD"}));
+    const int32_t positions[] = {12, 12, 20, 20, 28, 32, 36, 52};
     for (size_t i = 0; i < wad.lumps.size(); ++i) {
         EXPECT_EQ(wad.lumps[i].position, positions[i]) << wad.lumps[i].name;
     }
     EXPECT_EQ(wad.Lump("FIVE").data, five);
+    EXPECT_EQ(wad.Lump("CHECKSUM").data.size(), 16u);
     // A name of eight characters has no terminator in its entry.
-    EXPECT_EQ(std::string(file.end() - 24, file.end() - 16), "LONGNAME");
+    EXPECT_EQ(std::string(file.end() - 56, file.end() - 48), "LONGNAME");
+    EXPECT_EQ(std::string(file.end() - 8, file.end()), "ENDOFWAD");
+    EXPECT_EQ(quiet.messages().substr(0, 47), "Adding Lump: S_START...\n\nAdding Lump: FIVE...\n\n");
 }
 
-TEST(OutputWad, AnEmptyIwadIsItsHeaderAlone) {
-    Wad_InitOutput();
-    ScratchDir dir;
-    EXPECT_EQ(ToHex(WrittenFile(dir)), "49574144" "00000000" "0c000000");
+TEST(OutputWad, AnIwadWithoutLumpsHoldsItsChecksumOfNothing) {
+    QuietLog quiet;
+    const Bytes file = wad::IwadBuilder(quiet.log()).Finish().Joined();
+    EXPECT_EQ(ToHex(Bytes(file.begin(), file.begin() + 28)),
+              "49574144" "02000000" "1c000000" "d41d8cd98f00b204e9800998ecf8427e");
 }
 
-TEST(OutputWad, EachLumpFeedsItsNameIndexAndSizeToTheChecksumWhileDigestingIsOn) {
-    Wad_InitOutput();
-    Md5_Init(checksumContext);
-    const Bytes data = {9, 9, 9};
-    Wad_AddLump("S_START", 0, nullptr);
-    Wad_AddLump("\xD0LAY", 3, data.data());
-    const Md5Digest digest = Md5_Final(checksumContext);
-    Wad_AddLump("CHECKSUM", 16, digest.data());  // digesting is off: no effect
+TEST(OutputWad, EachLumpFeedsItsNameIndexAndSizeToTheChecksum) {
+    QuietLog quiet;
+    wad::IwadBuilder builder(quiet.log());
+    builder.AddMarker("S_START");
+    builder.AddLump("\xD0LAY", {9, 9, 9});
+    const WadFile wad = ReadWad(builder.Finish().Joined());
 
     const Bytes stream = FromHex("535f535441525400 00000000 00000000" "504c415900 00000001 00000003");
-    Md5Context reference;
-    Md5_Init(reference);
-    Md5_Update(reference, stream.data(), static_cast<uint32_t>(stream.size()));
-    EXPECT_EQ(digest, Md5_Final(reference));
+    common::Md5 reference;
+    reference.Update(stream);
+    const common::Md5Digest digest = reference.Finish();
+    EXPECT_EQ(wad.Lump("CHECKSUM").data, Bytes(digest.begin(), digest.end()));
 }
 
 TEST(OutputWad, MoreThan4096LumpsIsAnOrderlyError) {
-    Wad_InitOutput();
-    testing::internal::CaptureStdout();
-    for (int i = 0; i < 4096; ++i) {
-        Wad_AddLump("M", 0, nullptr);
+    QuietLog quiet;
+    wad::IwadBuilder builder(quiet.log());
+    for (int i = 0; i < 4094; ++i) {
+        builder.AddMarker("M");
     }
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(FatalMessageOf([] { Wad_AddLump("ONEMORE", 0, nullptr); }), "Wad_AddLump: More than 4096 lumps");
+    wad::IwadBuilder full = std::move(builder);
+    EXPECT_EQ(FatalMessageOf([&] { full.Finish(); }), "");
+    QuietLog other;
+    wad::IwadBuilder overfull(other.log());
+    for (int i = 0; i < 4096; ++i) {
+        overfull.AddMarker("M");
+    }
+    EXPECT_EQ(FatalMessageOf([&] { overfull.AddMarker("ONEMORE"); }), "Wad_AddLump: More than 4096 lumps");
 }
 
 }  // namespace

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "common/byteorder.h"
-#include "common/file.h"
+#include "common/input_file.h"
 #include "common/log.h"
-#include "common/memory.h"
+#include "common/output_file.h"
 #include "common/path.h"
 #include "support/in_process.h"
+#include "support/run_converter.h"
 
 namespace {
 
@@ -22,59 +23,43 @@ TEST(PathStripExtension, CutsAtTheLastDotOfTheLastPathComponent) {
     };
     for (const auto& [text, expected] : cases) {
         std::string cut = text;
-        Path_StripExtension(cut);
+        common::StripExtension(cut);
         EXPECT_EQ(cut, expected) << text;
     }
 }
 
 TEST(ByteOrder, SwapsReverseTheBytes) {
-    EXPECT_EQ(Swap16(0x1234), 0x3412);
-    EXPECT_EQ(Swap32(0x11223344), 0x44332211u);
-}
-
-TEST(Memory, BlocksAreZeroFilledAndFreeingNullIsFatal) {
-    MemBlock block = Mem_Alloc(64);
-    for (uint8_t b : block.span()) {
-        EXPECT_EQ(b, 0);
-    }
-    MemBlock empty = Mem_Alloc(0);
-    EXPECT_TRUE(empty);
-    Mem_Free(empty);
-    EXPECT_FALSE(empty);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(FatalMessageOf([&] { Mem_Free(empty); }), "Mem_Free: Tried to free NULL");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: Mem_Free: Tried to free NULL\n");
-    EXPECT_EQ(FatalMessageOf([] { Mem_Alloc(-1); }), "Mem_Alloc: Out of memory");
+    EXPECT_EQ(common::Swap16(0x1234), 0x3412);
+    EXPECT_EQ(common::Swap32(0x11223344), 0x44332211u);
 }
 
 TEST(Log, ProgressAddsAnEmptyLineAndMessagesAreCutAt1023Characters) {
-    testing::internal::CaptureStdout();
-    Log_Progress("Converting GFX...");
-    Log_Printf("Converting GFX...");
-    Log_Printf("%s", std::string(2000, 'x').c_str());
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "Converting GFX...\n\nConverting GFX...\n" + std::string(1023, 'x') + "\n");
+    common::CollectedMessages messages;
+    common::Log log(messages);
+    log.Progress("Converting GFX...");
+    log.Printf("Converting GFX...");
+    log.Printf("%s", std::string(2000, 'x').c_str());
+    // A message that fills the buffer loses its empty line.
+    log.Progress("%s", std::string(2000, 'y').c_str());
+    EXPECT_EQ(messages.text(), "Converting GFX...\n\nConverting GFX...\n" + std::string(1023, 'x') + "\n" +
+                                   std::string(1023, 'y') + "\n");
 }
 
-TEST(Log, SysErrorPrintsOneErrorLine) {
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(FatalMessageOf([] { Sys_Error("Couldn't read file %s", "x.z64"); }), "Couldn't read file x.z64");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: Couldn't read file x.z64\n");
+TEST(Errors, CarryTheirMessageCutAt1023Characters) {
+    EXPECT_EQ(FatalMessageOf([] { common::Fail("Couldn't read file %s", "x.z64"); }), "Couldn't read file x.z64");
+    EXPECT_EQ(FatalMessageOf([] { common::Fail("%s", std::string(2000, 'z').c_str()); }), std::string(1023, 'z'));
 }
 
 class FileReadSearch : public testing::Test {
 protected:
-    void SetUp() override {
-        saved_.assign(File_SearchFormats().begin(), File_SearchFormats().end());
-        const std::vector<std::string> formats = {
-            "%s", (dir_ / "share-games/%s").string(), (dir_ / "local-games/%s").string(),
-            (dir_ / "local/%s").string()};
-        File_SetSearchFormats(formats);
+    Bytes Read(const std::string& path) const {
+        const std::string directories[] = {(dir_ / "share-games/").string(), (dir_ / "local-games/").string(),
+                                           (dir_ / "local/").string()};
+        const std::string_view order[] = {"", directories[0], directories[1], directories[2]};
+        return common::ReadInputFile(path, order);
     }
-    void TearDown() override { File_SetSearchFormats(saved_); }
 
     ScratchDir dir_;
-    std::vector<std::string> saved_;
 };
 
 TEST_F(FileReadSearch, TriesThePathThenEachDataDirectoryInOrder) {
@@ -83,26 +68,26 @@ TEST_F(FileReadSearch, TriesThePathThenEachDataDirectoryInOrder) {
     dir_.WriteFile("local/Searched/MAPINFO.TXT", {'4'});
     dir_.WriteFile("local-games/Searched/MAPINFO.TXT", {'3'});
     const std::string relative = "Searched/MAPINFO.TXT";
-    EXPECT_EQ(File_Read(relative).span()[0], '3');
+    EXPECT_EQ(Read(relative).at(0), '3');
     dir_.WriteFile("share-games/Searched/MAPINFO.TXT", {'2'});
-    EXPECT_EQ(File_Read(relative).span()[0], '2');
-    // An absolute path is put into the data directory formats whole.
+    EXPECT_EQ(Read(relative).at(0), '2');
+    // An absolute path is put into the data directories whole.
     dir_.WriteFile("local" + (dir_ / "abs.bin").string(), {'9'});
-    EXPECT_EQ(File_Read((dir_ / "abs.bin").string()).span()[0], '9');
+    EXPECT_EQ(Read((dir_ / "abs.bin").string()).at(0), '9');
     dir_.WriteFile("abs.bin", {'1'});
-    EXPECT_EQ(File_Read((dir_ / "abs.bin").string()).span()[0], '1');
+    EXPECT_EQ(Read((dir_ / "abs.bin").string()).at(0), '1');
 }
 
 TEST_F(FileReadSearch, EmptyFilesReadAsZeroLengthAndMissingFilesAreFatal) {
     dir_.WriteFile("empty", {});
-    MemBlock empty = File_Read((dir_ / "empty").string());
-    EXPECT_EQ(empty.size(), 0);
-    Mem_Free(empty);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(FatalMessageOf([] { File_Read("no/such/file.z64"); }), "Couldn't read file no/such/file.z64");
-    EXPECT_EQ(FatalMessageOf([] { File_Read(std::string(2000, 'a')); }),
+    EXPECT_TRUE(Read((dir_ / "empty").string()).empty());
+    EXPECT_EQ(FatalMessageOf([&] { Read("no/such/file.z64"); }), "Couldn't read file no/such/file.z64");
+    EXPECT_EQ(FatalMessageOf([&] { Read(std::string(2000, 'a')); }),
               "Couldn't read file " + std::string(1024 - 1 - 19, 'a'));
-    testing::internal::GetCapturedStdout();
+}
+
+size_t FilesIn(const ScratchDir& dir) {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir.path()), {}));
 }
 
 TEST(OutputFile, ReplacesAReadOnlyFileAtomicallyAndLeavesItReadOnly) {
@@ -111,40 +96,50 @@ TEST(OutputFile, ReplacesAReadOnlyFileAtomicallyAndLeavesItReadOnly) {
     dir.WriteFile("OUT.BIN", {'o', 'l', 'd'});
     chmod(path.c_str(), 0400);
 
-    const int descriptor = File_Open(path);
-    File_Write(descriptor, "new", 3);
+    common::OutputFile file(path);
+    file.Write(Bytes{'n', 'e', 'w'});
     EXPECT_EQ(dir.ReadFile("OUT.BIN"), (Bytes{'o', 'l', 'd'})) << "replaced before it was complete";
-    File_Close(descriptor);
-    File_SetReadOnly(path);
+    EXPECT_EQ(FilesIn(dir), 1u) << "a partial file is visible";
+    file.Commit();
     EXPECT_EQ(dir.ReadFile("OUT.BIN"), (Bytes{'n', 'e', 'w'}));
     struct stat info{};
     stat(path.c_str(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0400u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    EXPECT_EQ(FilesIn(dir), 1u);
 }
 
-TEST(OutputFile, AFatalErrorWhileWritingKeepsTheEarlierFileAndLeavesNoTemporaryFile) {
+TEST(OutputFile, AFileLeftUnfinishedKeepsTheEarlierFileAndLeavesNothingBehind) {
     ScratchDir dir;
     const std::string path = (dir / "OUT.BIN").string();
     dir.WriteFile("OUT.BIN", {'o', 'l', 'd'});
-    const int descriptor = File_Open(path);
-    File_Write(descriptor, "partial", 7);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(FatalMessageOf([] { Sys_Error("stage failed"); }), "stage failed");
-    testing::internal::GetCapturedStdout();
+    {
+        common::OutputFile file(path);
+        file.Write(Bytes{'p', 'a', 'r', 't'});
+    }
     EXPECT_EQ(dir.ReadFile("OUT.BIN"), (Bytes{'o', 'l', 'd'}));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    EXPECT_EQ(FilesIn(dir), 1u);
 }
 
-TEST(OutputFile, AShortWriteIsFatal) {
+TEST(OutputFile, AShortWriteAndAnImpossibleTargetAreOrderlyErrors) {
     ScratchDir dir;
-    const int descriptor = File_Open((dir / "OUT.BIN").string());
-    testing::internal::CaptureStdout();
-    // Writing from an unmapped address fails outright: counted as -1 written.
-    EXPECT_EQ(FatalMessageOf([&] { File_Write(descriptor, reinterpret_cast<const void*>(8), 16); }),
-              "File_Write: Miscounted -1 < 16");
-    testing::internal::GetCapturedStdout();
+    {
+        common::OutputFile file((dir / "OUT.BIN").string());
+        // Writing from an unmapped address fails outright: counted as -1 written.
+        EXPECT_EQ(FatalMessageOf([&] { file.Write({reinterpret_cast<const uint8_t*>(8), 16}); }),
+                  "File_Write: Miscounted -1 < 16");
+    }
     EXPECT_FALSE(dir.Exists("OUT.BIN"));
+    const std::string missing = (dir / "no/such/OUT.BIN").string();
+    EXPECT_EQ(FatalMessageOf([&] { common::OutputFile file(missing); }), "File_Open: Couldn't create " + missing);
+    // A directory of the target's name cannot be replaced.
+    std::filesystem::create_directory(dir / "TAKEN");
+    const std::string taken = (dir / "TAKEN").string();
+    EXPECT_EQ(FatalMessageOf([&] {
+                  common::OutputFile file(taken);
+                  file.Commit();
+              }),
+              "File_Open: Unable to overwrite " + taken);
+    EXPECT_EQ(FilesIn(dir), 1u);
 }
 
 }  // namespace

@@ -7,10 +7,8 @@
 #include <cstring>
 #include <functional>
 
-#include "app/convert.h"
 #include "music/sseq.h"
-#include "rom/rom_image.h"
-#include "sound/sample_decoder.h"
+#include "sound/samples.h"
 #include "sound/sn64_bank.h"
 #include "sound/soundfont_builder.h"
 #include "support/in_process.h"
@@ -22,6 +20,13 @@ namespace {
 
 using fixture::BuiltSound;
 using fixture::SoundBlock;
+
+// The bank of a sound-only image.
+sound::Sn64Bank ParsedBank(const Bytes& block, size_t lead = 64, size_t tail = 64) {
+    sound::SoundImage image = SoundImageOf(block, lead, tail);
+    QuietLog quiet;
+    return sound::ParseBank(image, quiet.log());
+}
 
 void SetBe16(Bytes& bytes, size_t at, uint32_t v) {
     bytes.at(at) = static_cast<uint8_t>(v >> 8);
@@ -53,53 +58,50 @@ TEST(Sn64Bank, TheFirstDrumPatchIsDecidedByFirstLayersOnly) {
         {{0, 1}, 0},
     };
     for (const Case& c : cases) {
-        LoadSoundImage(BlockWithFirstLayers(c.melodic).Build().bytes);
-        Sound_ProcessSN64();
-        EXPECT_EQ(sn64Bank.firstDrumPatch, c.firstDrumPatch);
+        EXPECT_EQ(ParsedBank(BlockWithFirstLayers(c.melodic).Build().bytes).firstDrumPatch, c.firstDrumPatch);
     }
     // A melodic first layer followed by a drum layer does not make a drum patch.
     SoundBlock block = BlockWithFirstLayers({1, 1});
     block.bank.patches[0].numSubpatches = 2;
     block.bank.subpatches[1].melodic = 0;
     block.bank.patches[1].firstSubpatch = 0;
-    LoadSoundImage(block.Build().bytes);
-    Sound_ProcessSN64();
-    EXPECT_EQ(sn64Bank.firstDrumPatch, 0);
+    EXPECT_EQ(ParsedBank(block.Build().bytes).firstDrumPatch, 0);
 }
 
 TEST(Sn64Bank, ReadsEveryTableWhereTheLayoutPutsIt) {
     SoundBlock block = fixture::DefaultSoundBlock();
     const BuiltSound built = block.Build();
-    LoadSoundImage(built.bytes, 128);
-    Sound_ProcessSN64();
-    EXPECT_EQ(sn64Bank.start, 128);
-    EXPECT_EQ(sn64Bank.bankSpan, built.layout.sequenceBlock);
-    ASSERT_EQ(sn64Bank.patches.size(), 4u);
-    EXPECT_EQ(sn64Bank.patches[2].numSubpatches, 2);
-    EXPECT_EQ(sn64Bank.patches[2].firstSubpatch, 3);
-    ASSERT_EQ(sn64Bank.subpatches.size(), 6u);
-    const SubpatchEntry& high = sn64Bank.subpatches[1];
+    sound::SoundImage image = SoundImageOf(built.bytes, 128);
+    QuietLog quiet;
+    const sound::Sn64Bank bank = sound::ParseBank(image, quiet.log());
+    EXPECT_EQ(bank.start, 128);
+    EXPECT_EQ(bank.bankSpan, built.layout.sequenceBlock);
+    ASSERT_EQ(bank.patches.size(), 4u);
+    EXPECT_EQ(bank.patches[2].numSubpatches, 2);
+    EXPECT_EQ(bank.patches[2].firstSubpatch, 3);
+    ASSERT_EQ(bank.subpatches.size(), 6u);
+    const sound::SubpatchEntry& high = bank.subpatches[1];
     EXPECT_EQ(high.keyLow, 60);
     EXPECT_EQ(high.bendRange, 12);
     EXPECT_EQ(high.volume, 100);
     EXPECT_EQ(high.pan, 32);
     EXPECT_EQ(high.attackTime, 10);
     EXPECT_EQ(high.releaseTime, 500);
-    ASSERT_EQ(sn64Bank.waves.size(), 7u);
+    ASSERT_EQ(bank.waves.size(), 7u);
     for (size_t w = 0; w < 7; ++w) {
-        EXPECT_EQ(sn64Bank.waves[w].waveNumber, w);  // the stored value is replaced
-        EXPECT_EQ(sn64Bank.waves[w].dataLength, block.bank.waves[w].frames.size());
-        EXPECT_EQ(sn64Bank.books[w], block.bank.waves[w].book);
+        EXPECT_EQ(bank.waves[w].waveNumber, w);  // the stored value is replaced
+        EXPECT_EQ(bank.waves[w].dataLength, block.bank.waves[w].frames.size());
+        EXPECT_EQ(bank.books[w], block.bank.waves[w].book);
     }
-    EXPECT_EQ(sn64Bank.waves[1].tuneCents, -150);
-    EXPECT_EQ(sn64Bank.waves[1].loopIndex, -1);
-    ASSERT_EQ(sn64Bank.loops.size(), 23u);
-    EXPECT_EQ(sn64Bank.loops[1].loopStart, 100u);
-    EXPECT_EQ(sn64Bank.loops[1].loopEnd, 300u);
-    EXPECT_EQ(sn64Bank.loopRecordZero.loopEnd, 500u);
+    EXPECT_EQ(bank.waves[1].tuneCents, -150);
+    EXPECT_EQ(bank.waves[1].loopIndex, -1);
+    ASSERT_EQ(bank.loops.size(), 23u);
+    EXPECT_EQ(bank.loops[1].loopStart, 100u);
+    EXPECT_EQ(bank.loops[1].loopEnd, 300u);
+    EXPECT_EQ(bank.loopRecordZero.loopEnd, 500u);
     // Converted in place: the subpatch's attack time is now in host order.
     int16_t attack = 0;
-    std::memcpy(&attack, romImage.bytes().data() + 128 + built.layout.subpatches + 20 + 12, 2);
+    std::memcpy(&attack, image.bytes().data() + 128 + built.layout.subpatches + 20 + 12, 2);
     EXPECT_EQ(attack, 10);
 }
 
@@ -110,12 +112,11 @@ TEST(Sn64Bank, BooksFollowTheirOwnPositionRuleAndWavesDecodeWithThem) {
     block.bank.loops.resize(24);
     const BuiltSound built = block.Build();
     EXPECT_EQ(built.layout.books - built.layout.loopTable, 1208u);
-    LoadSoundImage(built.bytes);
-    Convert_SoundStage();
-    EXPECT_EQ(sn64Bank.books[4], block.bank.waves[4].book);
+    const app::SoundResults sound = RunSoundStageOn(built.bytes);
+    EXPECT_EQ(sound.bank.books[4], block.bank.waves[4].book);
     const std::vector<int16_t> expected = fixture::ReferenceDecode(block.bank.waves[4].frames, block.bank.waves[4].book);
-    const SampleHeader& sample = soundFont.samples[static_cast<size_t>(decodedWaves.sampleHeader[4])];
-    const auto* pcm = soundFont.pool.data() + sample.start * 2;
+    const sound::SampleHeader& sample = sound.soundFont.samples[static_cast<size_t>(sound.sampleHeaderOfWave[4])];
+    const auto* pcm = sound.soundFont.pool.data() + sample.start * 2;
     for (size_t i = 0; i < expected.size(); ++i) {
         ASSERT_EQ(static_cast<int16_t>(pcm[2 * i] | pcm[2 * i + 1] << 8), expected[i]) << i;
     }
@@ -126,9 +127,7 @@ TEST(Sn64Bank, TheBankSpanIsTheBodyPlusHeaderRoundedUpTo16) {
     for (const auto& [bodySize, span] : cases) {
         BuiltSound built = fixture::DefaultSoundBlock().Build();
         SetBe32(built.bytes, 24, bodySize);
-        LoadSoundImage(built.bytes);
-        Sound_ProcessSN64();
-        EXPECT_EQ(sn64Bank.bankSpan, span) << bodySize;
+        EXPECT_EQ(ParsedBank(built.bytes).bankSpan, span) << bodySize;
     }
 }
 
@@ -138,10 +137,9 @@ TEST(Sn64Bank, TheLastTagInTheImageWins) {
     Bytes image = built.bytes;
     Bytes decoy = {'S', 'N', '6', '4', 0, 0, 0, 0};
     image.insert(image.begin(), decoy.begin(), decoy.end());
-    LoadSoundImage(image);
-    Sound_ProcessSN64();
-    EXPECT_EQ(sn64Bank.start, 64 + 8);
-    EXPECT_EQ(sn64Bank.patches.size(), 4u);
+    const sound::Sn64Bank bank = ParsedBank(image);
+    EXPECT_EQ(bank.start, 64 + 8);
+    EXPECT_EQ(bank.patches.size(), 4u);
 }
 
 struct BadBank {
@@ -150,15 +148,23 @@ struct BadBank {
     std::string message;
 };
 
-// Each case spoils a default block, which then makes `stage` fail with its message.
+// Each case spoils a default block, which then makes `stage` (given the
+// block) fail with its message.
 template <size_t N, typename Stage>
 void ExpectRefusals(const BadBank (&cases)[N], Stage stage) {
     for (const BadBank& c : cases) {
         BuiltSound built = fixture::DefaultSoundBlock().Build();
         c.spoil(built);
-        LoadSoundImage(built.bytes, 64, 0);
-        EXPECT_EQ(FatalMessageOf(stage), c.message) << c.what;
+        EXPECT_EQ(FatalMessageOf([&] { stage(built.bytes); }), c.message) << c.what;
     }
+}
+
+void ParseBankOf(const Bytes& block) {
+    ParsedBank(block, 64, 0);
+}
+
+void RunSoundStageOf(const Bytes& block) {
+    RunSoundStageOn(block, 64, 0);
 }
 
 // The layout's offsets within a built default block.
@@ -205,7 +211,7 @@ TEST(Sn64Bank, BanksThatReachOutsideTheImageOrNameMissingRecordsAreRefused) {
         {"a negative loop other than -1", [](BuiltSound& b) { SetBe32(b.bytes, b.layout.waves + 16, 0xFFFFFFFE); },
          "Sound_ProcessSN64: Wave 0 names loop -2, the bank has 23"},
     };
-    ExpectRefusals(cases, [] { Sound_ProcessSN64(); });
+    ExpectRefusals(cases, ParseBankOf);
 }
 
 // A patch without layers whose first subpatch is the subpatch count takes the
@@ -219,10 +225,10 @@ TEST(Sn64Bank, APatchWithoutLayersMayNameTheRecordAfterTheTable) {
         built.bytes[lastPatch] = 0;
         SetBe16(built.bytes, lastPatch + 2, 2);
         built.bytes[built.layout.waves - 1] = gapByte;
-        LoadSoundImage(built.bytes);
-        ASSERT_EQ(FatalMessageOf([] { Convert_SoundStage(); }), "");
-        EXPECT_EQ(Bank_FirstLayer(sn64Bank.patches[1]).melodic, gapByte);
-        EXPECT_EQ(sn64Bank.firstDrumPatch, gapByte == 0 ? 1 : 0);
+        app::SoundResults sound;
+        ASSERT_EQ(FatalMessageOf([&] { sound = RunSoundStageOn(built.bytes); }), "");
+        EXPECT_EQ(sound.bank.FirstLayer(sound.bank.patches[1]).melodic, gapByte);
+        EXPECT_EQ(sound.bank.firstDrumPatch, gapByte == 0 ? 1 : 0);
     }
 }
 
@@ -230,8 +236,7 @@ TEST(Sn64Bank, AWaveNoPatchUsesIsNotChecked) {
     BuiltSound built = fixture::DefaultSoundBlock().Build();
     SetBe32(built.bytes, built.layout.waves + 5 * 24 + 16, 999);  // wave 5's loop
     SetBe32(built.bytes, built.layout.waves + 5 * 24, 0x7FFFFFF0);  // and its data
-    LoadSoundImage(built.bytes);
-    EXPECT_EQ(FatalMessageOf([] { Convert_SoundStage(); }), "");
+    EXPECT_EQ(FatalMessageOf([&] { RunSoundStageOn(built.bytes); }), "");
 }
 
 TEST(SampleData, FramesOutsideTheImageAndPredictorsPastTheBookAreRefused) {
@@ -246,7 +251,7 @@ TEST(SampleData, FramesOutsideTheImageAndPredictorsPastTheBookAreRefused) {
         {"predictor 15", [](BuiltSound& b) { b.bytes[b.layout.waveData[0]] = 0x0F; },
          "Sound_DecodeWaves: Wave 0 frame 0 uses predictor 15, the book has 8"},
     };
-    ExpectRefusals(cases, [] { Convert_SoundStage(); });
+    ExpectRefusals(cases, RunSoundStageOf);
 }
 
 // The sample data lies 32 bytes of header plus the sequence table and data,
@@ -254,13 +259,11 @@ TEST(SampleData, FramesOutsideTheImageAndPredictorsPastTheBookAreRefused) {
 TEST(SampleData, SequenceSpanRoundsTheTableAndTheLastSequenceUpTo16) {
     const std::pair<uint32_t, uint32_t> cases[] = {{16, 48}, {17, 64}, {32, 64}, {0, 32}};
     for (const auto& [t, span] : cases) {
-        LoadSoundImage(fixture::DefaultSoundBlock().Build().bytes);
-        Sound_ProcessSN64();
-        sseqBlock.tableSize = 0;
-        sseqBlock.lastSequenceOffset = 0;
-        sseqBlock.lastSequenceSize = static_cast<int32_t>(t);
-        Sound_LocateSamples();
-        EXPECT_EQ(decodedWaves.sampleBase, sn64Bank.start + sn64Bank.bankSpan + span) << t;
+        const sound::Sn64Bank bank = ParsedBank(fixture::DefaultSoundBlock().Build().bytes);
+        music::SequenceBlock block;
+        block.lastSequenceSize = static_cast<int32_t>(t);
+        EXPECT_EQ(block.Span(), span) << t;
+        EXPECT_EQ(sound::SampleBase(bank, block.Span()), bank.start + bank.bankSpan + span) << t;
     }
 }
 

@@ -4,11 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include "app/convert.h"
-#include "common/path.h"
-#include "sound/sample_decoder.h"
 #include "sound/soundfont_builder.h"
 #include "sound/soundfont_presets.h"
 #include "sound/soundfont_writer.h"
@@ -25,20 +20,20 @@ using fixture::SoundBlock;
 TEST(SoundFontAmounts, AreComputedInDoubleAndTruncated) {
     const std::pair<uint8_t, int32_t> attenuation[] = {{126, 7}, {100, 191}, {64, 446}, {0, 900}};
     for (const auto& [volume, amount] : attenuation) {
-        EXPECT_EQ(SoundFont_AttenuationAmount(volume), amount) << int{volume};
+        EXPECT_EQ(sound::AttenuationAmount(volume), amount) << int{volume};
     }
     const std::pair<uint8_t, int32_t> pan[] = {{0, -500}, {32, -250}, {63, -7}, {65, 7}, {127, 492}};
     for (const auto& [position, amount] : pan) {
-        EXPECT_EQ(SoundFont_PanAmount(position), amount) << int{position};
+        EXPECT_EQ(sound::PanAmount(position), amount) << int{position};
     }
     const std::pair<int16_t, int32_t> envelope[] = {{2, -10758}, {10, -7972}, {100, -3986}, {1000, 0}, {5000, 2786}};
     for (const auto& [milliseconds, amount] : envelope) {
-        EXPECT_EQ(SoundFont_EnvelopeAmount(milliseconds), amount) << milliseconds;
+        EXPECT_EQ(sound::EnvelopeAmount(milliseconds), amount) << milliseconds;
     }
     const std::tuple<uint8_t, int32_t, int32_t> rootKey[] = {
         {60, 150, 59}, {60, -150, 61}, {60, 99, 60}, {60, -1200, 72}, {60, -99, 60}};
     for (const auto& [key, cents, amount] : rootKey) {
-        EXPECT_EQ(SoundFont_RootKeyAmount(key, cents), amount) << cents;
+        EXPECT_EQ(sound::RootKeyAmount(key, cents), amount) << cents;
     }
 }
 
@@ -58,8 +53,8 @@ SoundBlock BlockWithLayerCounts(std::initializer_list<uint16_t> counts) {
 TEST(SoundFontPresets, MelodicPatchesAreBankZeroAndEveryPatchFromTheFirstDrumKitOnIsBankOne) {
     SoundBlock block = BlockWithLayerCounts({1, 1, 1, 1, 1, 1, 1});
     block.bank.subpatches[5].melodic = 0;
-    LoadSoundImage(block.Build().bytes);
-    Convert_SoundStage();
+    const app::SoundResults results = RunSoundStageOn(block.Build().bytes);
+    const sound::SoundFontBuilder& soundFont = results.soundFont;
     const std::tuple<const char*, uint16_t, uint16_t> expected[] = {
         {"PRESET_000", 0, 0}, {"PRESET_001", 1, 0}, {"PRESET_002", 2, 0}, {"PRESET_003", 3, 0},
         {"PRESET_004", 4, 0}, {"PRESET_005", 0, 1}, {"PRESET_006", 1, 1}, {"EOP", 2, 0}};
@@ -71,16 +66,15 @@ TEST(SoundFontPresets, MelodicPatchesAreBankZeroAndEveryPatchFromTheFirstDrumKit
         EXPECT_EQ(soundFont.presets[i].bank, bank) << name;
     }
 
-    LoadSoundImage(BlockWithLayerCounts({1, 1}).Build().bytes);
-    Convert_SoundStage();
-    EXPECT_EQ(soundFont.presets.back().preset, 1);  // "EOP" without a drum kit
+    EXPECT_EQ(RunSoundStageOn(BlockWithLayerCounts({1, 1}).Build().bytes).soundFont.presets.back().preset,
+              1);  // "EOP" without a drum kit
 }
 
 TEST(SoundFontPresets, EachLayerIsAPresetZoneWithItsOwnInstrument) {
-    LoadSoundImage(BlockWithLayerCounts({2, 1, 0, 3}).Build().bytes);
-    Convert_SoundStage();
+    const app::SoundResults results = RunSoundStageOn(BlockWithLayerCounts({2, 1, 0, 3}).Build().bytes);
+    const sound::SoundFontBuilder& soundFont = results.soundFont;
     std::vector<uint16_t> presetBags;
-    for (const PresetHeader& preset : soundFont.presets) {
+    for (const sound::PresetHeader& preset : soundFont.presets) {
         presetBags.push_back(preset.bagIndex);
     }
     // The patch without layers has no zone: its bag index equals the next one's.
@@ -88,7 +82,7 @@ TEST(SoundFontPresets, EachLayerIsAPresetZoneWithItsOwnInstrument) {
     ASSERT_EQ(soundFont.instruments.size(), 7u);
     for (uint16_t i = 0; i < 6; ++i) {
         EXPECT_EQ(soundFont.instruments[i].bagIndex, i);
-        EXPECT_EQ(soundFont.presetGenerators[i].number, kGenInstrument);
+        EXPECT_EQ(soundFont.presetGenerators[i].number, sound::kGenInstrument);
         EXPECT_EQ(soundFont.presetGenerators[i].amount, i);
         EXPECT_EQ(soundFont.presetBags[i].generatorIndex, i);
     }
@@ -98,17 +92,17 @@ TEST(SoundFontPresets, EachLayerIsAPresetZoneWithItsOwnInstrument) {
     // The terminal bags and generators.
     EXPECT_EQ(soundFont.presetBags.size(), 7u);
     EXPECT_EQ(soundFont.presetBags[6].generatorIndex, 6);
-    EXPECT_EQ(soundFont.presetGenerators[6].number, kGenInstrument);
+    EXPECT_EQ(soundFont.presetGenerators[6].number, sound::kGenInstrument);
     EXPECT_EQ(soundFont.presetGenerators[6].amount, 0);
     EXPECT_EQ(soundFont.instrumentBags.back().generatorIndex, soundFont.instrumentGenerators.size() - 1);
-    EXPECT_EQ(soundFont.instrumentGenerators.back().number, kGenSampleId);
+    EXPECT_EQ(soundFont.instrumentGenerators.back().number, sound::kGenSampleId);
     EXPECT_EQ(soundFont.instrumentGenerators.back().amount, 0);
 }
 
 TEST(SoundFontPresets, ZoneGeneratorsFollowTheLayerInTheirFixedOrder) {
-    LoadSoundImage(fixture::DefaultSoundBlock().Build().bytes);
-    Convert_SoundStage();
-    auto zone = [](size_t instrument) {
+    const app::SoundResults results = RunSoundStageOn(fixture::DefaultSoundBlock().Build().bytes);
+    const sound::SoundFontBuilder& soundFont = results.soundFont;
+    auto zone = [&](size_t instrument) {
         const size_t first = soundFont.instrumentBags[instrument].generatorIndex;
         const size_t last = soundFont.instrumentBags[instrument + 1].generatorIndex;
         std::vector<std::pair<uint16_t, int16_t>> generators;
@@ -132,9 +126,8 @@ TEST(SoundFontPresets, ZoneGeneratorsFollowTheLayerInTheirFixedOrder) {
 }
 
 TEST(SoundFontSamples, HeadersPlaceEachSampleInThePoolWithItsLoop) {
-    const SoundBlock block = fixture::DefaultSoundBlock();
-    LoadSoundImage(block.Build().bytes);
-    Convert_SoundStage();
+    const app::SoundResults results = RunSoundStageOn(fixture::DefaultSoundBlock().Build().bytes);
+    const sound::SoundFontBuilder& soundFont = results.soundFont;
     struct Expected {
         const char* name;
         uint32_t start, end, loopStart, loopEnd;
@@ -148,7 +141,7 @@ TEST(SoundFontSamples, HeadersPlaceEachSampleInThePoolWithItsLoop) {
     };
     ASSERT_EQ(soundFont.samples.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
-        const SampleHeader& sample = soundFont.samples[i];
+        const sound::SampleHeader& sample = soundFont.samples[i];
         const Expected& e = expected[i];
         EXPECT_EQ(std::string(sample.name.data()), e.name);
         EXPECT_EQ(sample.start, e.start) << e.name;
@@ -161,28 +154,23 @@ TEST(SoundFontSamples, HeadersPlaceEachSampleInThePoolWithItsLoop) {
     }
     EXPECT_EQ(soundFont.pool.size(), 2176u * 2);
     EXPECT_EQ(soundFont.sdtaSize, 2176u * 2 + 12);
-    // The decoded images keep a WAV header of their own.
-    const MemBlock& image = decodedWaves.images[1];
-    EXPECT_EQ(image.size(), 44 + 512);
-    EXPECT_EQ(Bytes(image.data(), image.data() + 44),
-              FromHex("52494646 24020000 57415645 666d7420 10000000 0100 0100 22560000 44ac0000 0200 1000 64617461 "
-                      "00020000"));
 }
 
-TEST(SoundFontSamples, AShortWaveGivesAnEmptySampleAndTheTerminalHeaderReadsWhateverLiesAtLoopZero) {
+TEST(SoundFontSamples, AShortWaveGivesFortyEightSilentPointsAndTheTerminalHeaderReadsWhateverLiesAtLoopZero) {
     SoundBlock block = BlockWithLayerCounts({1});
     block.bank.loops.clear();
     for (fixture::BankWave& wave : block.bank.waves) {
         wave.loopIndex = -1;
     }
     block.bank.waves[0].frames.resize(8);  // no whole frame
-    LoadSoundImage(block.Build().bytes);
-    Convert_SoundStage();
+    const app::SoundResults results = RunSoundStageOn(block.Build().bytes);
+    const sound::SoundFontBuilder& soundFont = results.soundFont;
     ASSERT_EQ(soundFont.samples.size(), 2u);
+    // Not an empty sample, which SoundFont 2 forbids: the shortest it allows.
     EXPECT_EQ(soundFont.samples[0].start, 0u);
-    EXPECT_EQ(soundFont.samples[0].end, 0u);
-    EXPECT_EQ(soundFont.samples[0].loopEnd, 0xFFFFFFFFu);  // end - 1
-    EXPECT_EQ(soundFont.pool.size(), 64u);
+    EXPECT_EQ(soundFont.samples[0].end, 48u);
+    EXPECT_EQ(soundFont.samples[0].loopEnd, 47u);  // end - 1
+    EXPECT_EQ(soundFont.pool, std::vector<uint8_t>(96 + 64, 0));
     // Without loops, loop record 0's place holds book 0's two unused words.
     EXPECT_EQ(soundFont.samples[1].loopStart, 2u);
     EXPECT_EQ(soundFont.samples[1].loopEnd, 8u);
@@ -201,13 +189,7 @@ TEST(SoundFontFile, SizesOfTheWorkedExampleAndTheFileAsItIsRead) {
                                                            block.bank.waves[w].book);
         block.bank.waves[w].loopIndex = -1;
     }
-    ScratchDir dir;
-    LoadSoundImage(block.Build().bytes);
-    Convert_SoundStage();
-    romPaths.outputDirectory = dir.path().string();
-    SoundFont_WriteFile();
-
-    const Bytes file = dir.ReadFile("ROVAROD.SF2");
+    const Bytes file = sound::SoundFontFile(RunSoundStageOn(block.Build().bytes).soundFont).Joined();
     EXPECT_EQ(file.size(), 5276u);
     EXPECT_EQ(GetLe32(file, 4), 5268u);
     EXPECT_EQ(GetLe32(file, 72), 4352u);  // N
@@ -237,11 +219,6 @@ TEST(SoundFontFile, SizesOfTheWorkedExampleAndTheFileAsItIsRead) {
     EXPECT_EQ(sf2.presets[3].name, "EOP");
     EXPECT_EQ(sf2.samples[3].end - sf2.samples[3].start, 512u);
     EXPECT_EQ(sf2.ZoneOf(5), (std::vector<Sf2Generator>{{43, 0x7F00}, {48, 191}, {17, 0xFF06}, {58, 61}, {53, 1}}));
-
-    struct stat info{};
-    ASSERT_EQ(stat((dir / "ROVAROD.SF2").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0400u);
-    EXPECT_TRUE(soundFont.samples.empty());  // the records are released
 }
 
 }  // namespace

@@ -20,15 +20,25 @@ using fixture::SequenceTrack;
 using fixture::SoundBlock;
 namespace code = fixture::sseq;
 
-void Convert(const SoundBlock& block) {
-    LoadSoundImage(block.Build().bytes);
-    Sound_ProcessSN64();
-    Sound_ProcessSSEQ();
+// The bank and the sequences of a sound-only image.
+struct Converted {
+    sound::Sn64Bank bank;
+    std::vector<music::MidiSequence> sequences;
+
+    Bytes TrackBytes(size_t sequence, size_t track) const { return sequences.at(sequence).tracks.at(track).data; }
+};
+
+Converted ConvertBytes(const Bytes& block, size_t tail = 64) {
+    sound::SoundImage image = SoundImageOf(block, 64, tail);
+    QuietLog quiet;
+    Converted converted;
+    converted.bank = sound::ParseBank(image, quiet.log());
+    converted.sequences = music::ConvertSequences(image, converted.bank, quiet.log()).sequences;
+    return converted;
 }
 
-Bytes TrackBytes(size_t sequence, size_t track) {
-    const MemBlock& data = midiSequences.at(sequence).tracks.at(track).data;
-    return Bytes(data.data(), data.data() + data.size());
+Converted Convert(const SoundBlock& block) {
+    return ConvertBytes(block.Build().bytes);
 }
 
 // The default bank (patch 0 melodic with layers for keys 0-59, bend range
@@ -54,15 +64,15 @@ TEST(SseqTracks, OpeningEventsOfFirstAndLaterTracksAndOfDrumKits) {
     Sequence sequence{{Track(0, kEndNow), Track(2, kEndNow), Track(3, kEndNow)}};
     sequence.tracks[0].tempo = 120;
     sequence.tracks[1].tempo = 0;  // only the first track's tempo is read
-    Convert(WithSequences({sequence}));
+    const Converted converted = Convert(WithSequences({sequence}));
     // Tempo 120: 500000 microseconds per quarter note.
-    EXPECT_EQ(ToHex(TrackBytes(0, 0)), ToHex(FromHex("00 ff5103 07a120  00 c000  00 b00764  00 b00a40  00 ff2f00")));
-    EXPECT_EQ(TrackBytes(0, 0).size(), 22u);
+    EXPECT_EQ(ToHex(converted.TrackBytes(0, 0)), ToHex(FromHex("00 ff5103 07a120  00 c000  00 b00764  00 b00a40  00 ff2f00")));
+    EXPECT_EQ(converted.TrackBytes(0, 0).size(), 22u);
     // Patch 2 is the first drum kit: bank select 1 and program 0.
-    EXPECT_EQ(ToHex(TrackBytes(0, 1)), ToHex(FromHex("00 b10001  00 c100  00 b10764  00 b10a40  00 ff2f00")));
+    EXPECT_EQ(ToHex(converted.TrackBytes(0, 1)), ToHex(FromHex("00 b10001  00 c100  00 b10764  00 b10a40  00 ff2f00")));
     // Patch 3 comes after the first drum patch: program 1, without bank select.
-    EXPECT_EQ(ToHex(TrackBytes(0, 2)), ToHex(FromHex("00 c201  00 b20764  00 b20a40  00 ff2f00")));
-    const MidiSequence& midi = midiSequences[0];
+    EXPECT_EQ(ToHex(converted.TrackBytes(0, 2)), ToHex(FromHex("00 c201  00 b20764  00 b20a40  00 ff2f00")));
+    const music::MidiSequence& midi = converted.sequences[0];
     EXPECT_EQ(ToHex(Bytes(midi.header.begin(), midi.header.end())), ToHex(FromHex("4d546864 00000006 0001 0003 0060")));
     EXPECT_EQ(midi.totalSize, 14 + (22 + 8) + (19 + 8) + (15 + 8));
 }
@@ -76,8 +86,8 @@ TEST(SseqTracks, TempoBytesAreSixtyMillionDividedByTheTempo) {
     for (const auto& [tempo, bytes] : cases) {
         Sequence sequence{{Track(0, kEndNow)}};
         sequence.tracks[0].tempo = tempo;
-        Convert(WithSequences({sequence}));
-        EXPECT_EQ(ToHex(TrackBytes(0, 0)).substr(0, 18), ToHex(FromHex(std::string("00ff5103") + bytes + "00c0")))
+        const Converted converted = Convert(WithSequences({sequence}));
+        EXPECT_EQ(ToHex(converted.TrackBytes(0, 0)).substr(0, 18), ToHex(FromHex(std::string("00ff5103") + bytes + "00c0")))
             << tempo;
     }
 }
@@ -87,10 +97,10 @@ TEST(SseqTracks, TrackNineAndLaterSkipChannelNine) {
     for (int t = 0; t < 15; ++t) {
         sequence.tracks.push_back(Track(0, kEndNow));
     }
-    Convert(WithSequences({sequence}));
+    const Converted converted = Convert(WithSequences({sequence}));
     const std::pair<size_t, uint8_t> cases[] = {{1, 0xC1}, {8, 0xC8}, {9, 0xCA}, {14, 0xCF}};
     for (const auto& [track, status] : cases) {
-        EXPECT_EQ(TrackBytes(0, track).at(1), status) << track;
+        EXPECT_EQ(converted.TrackBytes(0, track).at(1), status) << track;
     }
 }
 
@@ -128,8 +138,8 @@ TEST(SseqTracks, EveryEventCodeBecomesItsMidiBytes) {
         events.push_back(code::kEnd);
         Sequence sequence{{Track(0, kEndNow)}};
         sequence.tracks[0].events = events;
-        Convert(WithSequences({sequence}));
-        const Bytes track = TrackBytes(0, 0);
+        const Converted converted = Convert(WithSequences({sequence}));
+        const Bytes track = converted.TrackBytes(0, 0);
         EXPECT_EQ(ToHex(Bytes(track.begin() + 18, track.end() - 4)), ToHex(FromHex(c.midi))) << c.midi;
     }
 }
@@ -143,8 +153,8 @@ TEST(SseqTracks, BendValuesAreClampedAndSplitIntoSevenBitHalves) {
     };
     for (const auto& [parameters, midi] : cases) {
         Sequence sequence{{Track(2, EventStream().Event(0, {code::kBend, parameters[0], parameters[1]}).Event(0, {code::kEnd}))}};
-        Convert(WithSequences({sequence}));
-        const Bytes track = TrackBytes(0, 0);
+        const Converted converted = Convert(WithSequences({sequence}));
+        const Bytes track = converted.TrackBytes(0, 0);
         // The drum kit's track: 22 opening bytes, never range controllers.
         EXPECT_EQ(ToHex(Bytes(track.begin() + 22, track.end() - 4)), ToHex(FromHex(midi))) << midi;
     }
@@ -160,8 +170,8 @@ TEST(SseqTracks, BendRangeIsSentWhenTheLayerOfTheLatestNoteChangesIt) {
                                    .Event(0, {code::kNoteOn, 40, 100})  // back to range 2
                                    .Event(0, {code::kBend, 0, 0})
                                    .Event(0, {code::kEnd});
-    Convert(WithSequences({{{Track(0, events)}}}));
-    const Bytes track = TrackBytes(0, 0);
+    const Converted converted = Convert(WithSequences({{{Track(0, events)}}}));
+    const Bytes track = converted.TrackBytes(0, 0);
     const char* expected =
         "07 b06500 00 b06400 00 b00602 00 b02600 00 b0657f 00 b0647f 00 e00040"
         "00 e00040"
@@ -175,8 +185,8 @@ TEST(SseqTracks, BendRangeIsSentWhenTheLayerOfTheLatestNoteChangesIt) {
 TEST(SseqTracks, ALayerWithBendRangeZeroNeverSendsTheRange) {
     SoundBlock block = WithSequences({{{Track(1, EventStream().Event(0, {code::kBend, 0, 0}).Event(0, {code::kEnd}))}}});
     block.bank.subpatches[2].bendRange = 0;
-    Convert(block);
-    const Bytes track = TrackBytes(0, 0);
+    const Converted converted = Convert(block);
+    const Bytes track = converted.TrackBytes(0, 0);
     EXPECT_EQ(ToHex(Bytes(track.begin() + 18, track.end() - 4)), ToHex(FromHex("00 e00040")));
 }
 
@@ -192,9 +202,9 @@ TEST(SseqTracks, ProgramNumbersCountDrumKitsFromZero) {
                                                       {42, "00 b10001 00 c102"}};
     for (const auto& [patch, opening] : cases) {
         block.sequences = {{{Track(0, kEndNow), Track(patch, kEndNow)}}};
-        Convert(block);
-        EXPECT_EQ(sn64Bank.firstDrumPatch, 40);
-        const Bytes track = TrackBytes(0, 1);
+        const Converted converted = Convert(block);
+        EXPECT_EQ(converted.bank.firstDrumPatch, 40);
+        const Bytes track = converted.TrackBytes(0, 1);
         const Bytes expected = FromHex(opening);
         EXPECT_EQ(ToHex(Bytes(track.begin(), track.begin() + static_cast<std::ptrdiff_t>(expected.size()))),
                   ToHex(expected))
@@ -209,15 +219,15 @@ TEST(SseqTracks, SequencesFollowEachOtherBySizeAndTrackHeadersMayCarryAnExtraWor
     Sequence empty;
     Sequence single{{Track(1, EventStream().Event(2, {code::kMarker35}).Event(0, {code::kEnd}))}};
     single.tracks[0].flags = 0;  // a one-track sequence is accepted whatever its flags
-    Convert(WithSequences({first, empty, single}));
-    ASSERT_EQ(sequenceCount, 3);
-    const Bytes withExtra = TrackBytes(0, 1);
+    const Converted converted = Convert(WithSequences({first, empty, single}));
+    ASSERT_EQ(converted.sequences.size(), 3u);
+    const Bytes withExtra = converted.TrackBytes(0, 1);
     EXPECT_EQ(ToHex(Bytes(withExtra.end() - 10, withExtra.end())), ToHex(FromHex("01 ff7f020023 00ff2f00")));
-    EXPECT_EQ(midiSequences[0].header[12] << 8 | midiSequences[0].header[13], 480);  // the last track's division
-    EXPECT_EQ(midiSequences[1].tracks.size(), 0u);
-    EXPECT_EQ(midiSequences[1].totalSize, 14);
-    EXPECT_EQ(midiSequences[1].header[13], 0);
-    const Bytes afterEmpty = TrackBytes(2, 0);
+    EXPECT_EQ(converted.sequences[0].header[12] << 8 | converted.sequences[0].header[13], 480);  // the last track's division
+    EXPECT_EQ(converted.sequences[1].tracks.size(), 0u);
+    EXPECT_EQ(converted.sequences[1].totalSize, 14);
+    EXPECT_EQ(converted.sequences[1].header[13], 0);
+    const Bytes afterEmpty = converted.TrackBytes(2, 0);
     EXPECT_EQ(ToHex(Bytes(afterEmpty.end() - 10, afterEmpty.end())), ToHex(FromHex("02 ff7f020023 00ff2f00")));
 }
 
@@ -306,13 +316,7 @@ TEST(SseqTracks, ABlockReachingOutsideTheImageIsRefused) {
     for (const Case& c : cases) {
         fixture::BuiltSound built = fixture::DefaultSoundBlock().Build();
         c.spoil(built);
-        LoadSoundImage(built.bytes, 64, 0);
-        EXPECT_EQ(FatalMessageOf([] {
-                      Sound_ProcessSN64();
-                      Sound_ProcessSSEQ();
-                  }),
-                  c.message)
-            << c.what;
+        EXPECT_EQ(FatalMessageOf([&] { ConvertBytes(built.bytes, 0); }), c.message) << c.what;
     }
 }
 

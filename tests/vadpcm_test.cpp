@@ -8,8 +8,6 @@
 #include <array>
 #include <vector>
 
-#include "app/convert.h"
-#include "sound/sample_decoder.h"
 #include "sound/soundfont_builder.h"
 #include "sound/vadpcm.h"
 #include "support/in_process.h"
@@ -50,11 +48,11 @@ TEST(VadpcmGroup, WrapsScaledCodesToSixteenBitsAndClampsTheOutput) {
          {16, -16, 0, 0, 0, 0, 0, 0}},
     };
     for (const GroupCase& c : cases) {
-        VadpcmState state{};
+        sound::VadpcmState state{};
         state[6] = c.lastTwo[0];
         state[7] = c.lastTwo[1];
         std::array<int16_t, 8> out{};
-        Sound_DecodeVadpcm(c.codes, out, c.scale, c.predictor, state);
+        sound::DecodeVadpcmGroup(c.codes, out, c.scale, c.predictor, state);
         EXPECT_EQ(out, c.expected) << c.what;
         EXPECT_TRUE(std::equal(out.begin(), out.end(), state.begin())) << c.what;
     }
@@ -65,15 +63,15 @@ TEST(VadpcmGroup, TotalsAreSixtyFourBit) {
     std::array<int16_t, 16> predictor{};
     predictor[0] = 32767;
     predictor[8] = 32767;
-    VadpcmState state{};
+    sound::VadpcmState state{};
     state[6] = 32767;
     state[7] = 32767;
     std::array<int16_t, 8> out{};
-    Sound_DecodeVadpcm(std::array<uint8_t, 4>{}, out, 0, predictor, state);
+    sound::DecodeVadpcmGroup(std::array<uint8_t, 4>{}, out, 0, predictor, state);
     EXPECT_EQ(out[0], 32767);
     state[6] = -32768;
     state[7] = -32768;
-    Sound_DecodeVadpcm(std::array<uint8_t, 4>{}, out, 0, predictor, state);
+    sound::DecodeVadpcmGroup(std::array<uint8_t, 4>{}, out, 0, predictor, state);
     EXPECT_EQ(out[0], -32768);
 }
 
@@ -85,19 +83,19 @@ TEST(VadpcmWaves, ThePoolHoldsEachUsedWaveAsTheReferenceDecodesIt) {
     // A wave whose length is no multiple of 9 loses its partial frame.
     block.bank.waves[2].frames.push_back(0x44);
     const fixture::BuiltSound built = block.Build();
-    LoadSoundImage(built.bytes);
-    Convert_SoundStage();
+    const app::SoundResults results = RunSoundStageOn(built.bytes);
+    const sound::SoundFontBuilder& soundFont = results.soundFont;
 
     size_t header = 0;
     for (size_t w = 0; w < block.bank.waves.size(); ++w) {
         if (w == 5) {  // used by no patch
-            EXPECT_EQ(decodedWaves.sampleHeader[w], -1);
+            EXPECT_EQ(results.sampleHeaderOfWave[w], -1);
             continue;
         }
         SCOPED_TRACE(w);
-        ASSERT_EQ(decodedWaves.sampleHeader[w], static_cast<int32_t>(header));
+        ASSERT_EQ(results.sampleHeaderOfWave[w], static_cast<int32_t>(header));
         const std::vector<int16_t> expected = fixture::ReferenceDecode(block.bank.waves[w].frames, block.bank.waves[w].book);
-        const SampleHeader& sample = soundFont.samples[header];
+        const sound::SampleHeader& sample = soundFont.samples[header];
         ASSERT_EQ(sample.end - sample.start, expected.size());
         for (size_t i = 0; i < expected.size() + 32; ++i) {
             const size_t at = (sample.start + i) * 2;

@@ -1,15 +1,7 @@
-#include "app/convert.h"
-#include "common/log.h"
-#include "common/path.h"
-#include "rom/rom_image.h"
+// The converter: accepts the ten known dumps of the game.
+
+#include "app/command_line.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        Log_Printf("Provide the location of the Murken Rom as a command line parameter.");
-        return 0;
-    }
-    Path_Init(romPaths, argv[1]);
-    Convert_Run();
-    Rom_Close();
-    return 0;
+    return app::RunCommandLine(argc, argv, rom::ProductCartridges());
 }

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
-#include "common/log.h"
+#include "common/error.h"
+
+namespace codec {
 
 namespace {
 
@@ -24,7 +27,7 @@ constexpr std::array<CopyClass, 6> kCopyClasses{{{4, 0}, {6, 16}, {8, 80}, {10, 
 // The window holds the longest reach: the largest offset plus the longest copy.
 constexpr int kMaxOffset = kCopyClasses.back().offsetBase + (1 << kCopyClasses.back().extraBits) - 1;
 constexpr int kWindowSize = kMaxOffset + kMaxCopyLength;
-static_assert(kWindowSize == 21903);
+static_assert(kWindowSize == HuffmanDecoder::kWindowSize);
 
 // The coding tree has nodes 1 to 1257: node 1 is the root, nodes 1 to 628 are
 // inner nodes and nodes 629 to 1257 are leaves, leaf 629 + s for symbol s.
@@ -59,16 +62,15 @@ constexpr CodingTree MakeInitialTree() {
 }
 constexpr CodingTree kInitialTree = MakeInitialTree();
 
-CodingTree tree;
-std::array<uint8_t, kWindowSize> window{};
+using Window = std::array<uint8_t, kWindowSize>;
 
-int Sibling(int node) {
+int Sibling(const CodingTree& tree, int node) {
     const auto& pair = tree.children[tree.parent[node]];
     return pair[0] == node ? pair[1] : pair[0];
 }
 
 // Halves every count when the root's is exactly the rescale count.
-void RescaleIfDue() {
+void RescaleIfDue(CodingTree& tree) {
     if (tree.count[kRoot] != kRescaleCount) {
         return;
     }
@@ -79,13 +81,13 @@ void RescaleIfDue() {
 
 // Sets the count of each node above `node`, up to the root, to the sum of
 // the counts of the child on the path and its sibling; then rescales if due.
-void Recount(int node) {
+void Recount(CodingTree& tree, int node) {
     while (node != kRoot) {
         const int up = tree.parent[node];
-        tree.count[up] = static_cast<int16_t>(tree.count[node] + tree.count[Sibling(node)]);
+        tree.count[up] = static_cast<int16_t>(tree.count[node] + tree.count[Sibling(tree, node)]);
         node = up;
     }
-    RescaleIfDue();
+    RescaleIfDue(tree);
 }
 
 // The path from the root to the leaf of the symbol just decoded: nodes[0] is
@@ -100,11 +102,10 @@ struct SymbolPath {
     int depth;
     int siblingSum;
 };
-SymbolPath symbolPath;
 
 // Moves path node i into the place of its uncle (the other child of its
 // grandparent) and the uncle into its own place, each on the same side.
-void SwapWithUncle(const SymbolPath& path, int i) {
+void SwapWithUncle(CodingTree& tree, const SymbolPath& path, int i) {
     const int node = path.nodes[i];
     const int uncle = path.siblings[i - 1];
     const int parent = path.nodes[i - 1];
@@ -124,7 +125,7 @@ void SwapWithUncle(const SymbolPath& path, int i) {
 // recount of level i - 1 and the reordering of level i therefore run in one
 // climb: the recount reads the counts as they were before the swap below
 // it, which is what a whole recount first would have read.
-void RecountAndReorder(const SymbolPath& path) {
+void RecountAndReorder(CodingTree& tree, const SymbolPath& path) {
     auto& count = tree.count;
     const int depth = path.depth;
     auto sum = static_cast<int16_t>(count[path.nodes[depth]] + count[path.siblings[depth]]);
@@ -133,7 +134,7 @@ void RecountAndReorder(const SymbolPath& path) {
         sum = static_cast<int16_t>(sum + count[path.siblings[i - 1]]);
         count[path.nodes[i - 2]] = sum;
         if (count[path.nodes[i]] > count[path.siblings[i - 1]]) {
-            SwapWithUncle(path, i);
+            SwapWithUncle(tree, path, i);
             const auto& parent = tree.children[path.nodes[i - 1]];
             count[path.nodes[i - 1]] = static_cast<int16_t>(count[parent[0]] + count[parent[1]]);
         }
@@ -142,12 +143,12 @@ void RecountAndReorder(const SymbolPath& path) {
 
 // The update when the recount rescales: the sums no longer hold afterwards,
 // so each swap recounts from the uncle up to the root.
-void RecountRescaleAndReorder(const SymbolPath& path) {
-    Recount(path.nodes[path.depth]);
+void RecountRescaleAndReorder(CodingTree& tree, const SymbolPath& path) {
+    Recount(tree, path.nodes[path.depth]);
     for (int i = path.depth; i >= 2; --i) {
         if (tree.count[path.nodes[i]] > tree.count[path.siblings[i - 1]]) {
-            SwapWithUncle(path, i);
-            Recount(path.siblings[i - 1]);
+            SwapWithUncle(tree, path, i);
+            Recount(tree, path.siblings[i - 1]);
         }
     }
 }
@@ -161,16 +162,16 @@ void RecountRescaleAndReorder(const SymbolPath& path) {
 //
 // The recount leaves the leaf's count plus its siblings' at the root, so
 // whether it rescales is known before it runs.
-void UpdateModel(const SymbolPath& path) {
+void UpdateModel(CodingTree& tree, const SymbolPath& path) {
     const int leaf = path.nodes[path.depth];
     tree.count[leaf] = static_cast<int16_t>(tree.count[leaf] + 1);
     if (path.depth == 1) {
         return;
     }
     if (static_cast<int16_t>(tree.count[leaf] + path.siblingSum) == kRescaleCount) {
-        RecountRescaleAndReorder(path);
+        RecountRescaleAndReorder(tree, path);
     } else {
-        RecountAndReorder(path);
+        RecountAndReorder(tree, path);
     }
 }
 
@@ -226,7 +227,7 @@ private:
 };
 
 // Follows the input's bits from the root down to a leaf, recording the path.
-int DecodeSymbol(BitReader& reader, SymbolPath& path) {
+int DecodeSymbol(const CodingTree& tree, BitReader& reader, SymbolPath& path) {
     int node = kRoot;
     int depth = 0;
     int siblingSum = 0;
@@ -253,11 +254,11 @@ int DecodeSymbol(BitReader& reader, SymbolPath& path) {
 // the ring while decoding, and the ring is brought up to date once at the end.
 class WindowWriter {
 public:
-    explicit WindowWriter(std::span<uint8_t> output) : output_(output) {}
+    WindowWriter(std::span<uint8_t> output, Window& window) : output_(output), window_(window) {}
 
     void Put(uint8_t byte) {
         if (written_ == output_.size()) {
-            Sys_Error("Overflowed output buffer");
+            common::Fail("Overflowed output buffer");
         }
         output_[written_++] = byte;
     }
@@ -267,7 +268,7 @@ public:
     void Copy(int length, int offset) {
         const size_t count = static_cast<size_t>(length);
         if (output_.size() - written_ < count) {
-            Sys_Error("Overflowed output buffer");
+            common::Fail("Overflowed output buffer");
         }
         const size_t reach = count + static_cast<size_t>(offset);
         uint8_t* const target = output_.data() + written_;
@@ -276,7 +277,7 @@ public:
         // them; the rest from this call's output.
         const size_t fromPrevious = reach > written_ ? std::min(reach - written_, count) : 0;
         if (fromPrevious > 0) {
-            std::memcpy(target, window.data() + (written_ + kWindowSize - reach), fromPrevious);
+            std::memcpy(target, window_.data() + (written_ + kWindowSize - reach), fromPrevious);
         }
         if (fromPrevious < count) {
             std::memcpy(target + fromPrevious, output_.data() + (written_ + fromPrevious - reach), count - fromPrevious);
@@ -290,24 +291,38 @@ public:
         const size_t count = std::min(written_, static_cast<size_t>(kWindowSize));
         const size_t firstKept = written_ - count;
         for (size_t i = firstKept; i < written_; ++i) {
-            window[i % kWindowSize] = output_[i];
+            window_[i % kWindowSize] = output_[i];
         }
     }
 
 private:
     std::span<uint8_t> output_;
+    Window& window_;
     size_t written_ = 0;
 };
 
 }  // namespace
 
-void Huff_Decode(std::span<const uint8_t> input, std::span<uint8_t> output) {
+struct HuffmanDecoder::State {
+    CodingTree tree;
+    SymbolPath path;
+    Window window{};
+};
+
+HuffmanDecoder::HuffmanDecoder() : state_(std::make_unique<State>()) {}
+HuffmanDecoder::~HuffmanDecoder() = default;
+HuffmanDecoder::HuffmanDecoder(HuffmanDecoder&&) noexcept = default;
+HuffmanDecoder& HuffmanDecoder::operator=(HuffmanDecoder&&) noexcept = default;
+
+void HuffmanDecoder::Decode(std::span<const uint8_t> input, std::span<uint8_t> output) {
+    CodingTree& tree = state_->tree;
+    SymbolPath& path = state_->path;
     tree = kInitialTree;
     BitReader reader(input);
-    WindowWriter writer(output);
+    WindowWriter writer(output, state_->window);
     for (;;) {
-        const int symbol = DecodeSymbol(reader, symbolPath);
-        UpdateModel(symbolPath);
+        const int symbol = DecodeSymbol(tree, reader, path);
+        UpdateModel(tree, path);
         if (symbol == kEndSymbol) {
             break;
         }
@@ -324,6 +339,4 @@ void Huff_Decode(std::span<const uint8_t> input, std::span<uint8_t> output) {
     writer.StoreWindow();
 }
 
-void Huff_Reset() {
-    window.fill(0);
-}
+}  // namespace codec

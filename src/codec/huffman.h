@@ -15,19 +15,39 @@
 //               writes, so it starts length + offset (at most 21903) bytes
 //               back and never overlaps what it writes.
 // Copies read a 21903-byte window that holds the bytes last written. The
-// window is zero at program start and keeps its bytes from one call to the
-// next, while its write position, the tree and the bit reader start afresh at
-// every call; a copy may therefore reach into the previous lump's bytes.
+// window starts as zeros and keeps its bytes from one lump to the next, while
+// its write position, the tree and the bit reader start afresh at every lump;
+// a copy may therefore reach into the previous lump's bytes.
 // Once the input is exhausted every further byte reads as 0xFF. The plain size
 // comes from the lump's directory entry; bytes the stream does not produce
 // stay as they are (zero in a fresh buffer).
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
-// Decodes `input` into `output`; fatal ("Overflowed output buffer") for a
-// stream that would write past the end of the output.
-void Huff_Decode(std::span<const uint8_t> input, std::span<uint8_t> output);
+namespace codec {
 
-// Clears the window that one call leaves for the next, as at program start.
-void Huff_Reset();
+// One decoder carries its window from one lump to the next: the lumps that
+// share a window must be decoded by the same decoder, in their order.
+class HuffmanDecoder {
+public:
+    static constexpr int kWindowSize = 21903;
+
+    // The window starts as zeros.
+    HuffmanDecoder();
+    ~HuffmanDecoder();
+    HuffmanDecoder(HuffmanDecoder&&) noexcept;
+    HuffmanDecoder& operator=(HuffmanDecoder&&) noexcept;
+
+    // Decodes `input` into `output`; fails with "Overflowed output buffer"
+    // for a stream that would write past the end of the output, whose bytes
+    // up to there are written. The window then holds what the call wrote.
+    void Decode(std::span<const uint8_t> input, std::span<uint8_t> output);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace codec

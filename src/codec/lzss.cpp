@@ -2,9 +2,11 @@
 
 #include <cstring>
 
-#include "common/log.h"
+#include "common/error.h"
 
-void Lzss_Decode(std::span<const uint8_t> input, std::span<uint8_t> output) {
+namespace codec {
+
+void LzssDecode(std::span<const uint8_t> input, std::span<uint8_t> output) {
     const size_t inputSize = input.size();
     const size_t outputSize = output.size();
     const uint8_t* in = input.data();
@@ -17,21 +19,21 @@ void Lzss_Decode(std::span<const uint8_t> input, std::span<uint8_t> output) {
     for (;;) {
         if (item == 0) {
             if (inPos >= inputSize) {
-                Sys_Error("Lzss_Decode: Ran past the end of the input");
+                common::Fail("Lzss_Decode: Ran past the end of the input");
             }
             flags = in[inPos++];
         }
         if ((flags & 1) == 0) {
             if (inPos >= inputSize) {
-                Sys_Error("Lzss_Decode: Ran past the end of the input");
+                common::Fail("Lzss_Decode: Ran past the end of the input");
             }
             if (outPos >= outputSize) {
-                Sys_Error("Lzss_Decode: Overflowed output buffer");
+                common::Fail("Lzss_Decode: Overflowed output buffer");
             }
             out[outPos++] = in[inPos++];
         } else {
             if (inPos + 1 >= inputSize) {
-                Sys_Error("Lzss_Decode: Ran past the end of the input");
+                common::Fail("Lzss_Decode: Ran past the end of the input");
             }
             const unsigned b0 = in[inPos];
             const unsigned b1 = in[inPos + 1];
@@ -43,10 +45,10 @@ void Lzss_Decode(std::span<const uint8_t> input, std::span<uint8_t> output) {
             const size_t length = lengthCode + 1;
             const size_t reach = ((b0 << 4) | (b1 >> 4)) + 1;
             if (reach > outPos) {
-                Sys_Error("Lzss_Decode: Copy reaches before the start of the output");
+                common::Fail("Lzss_Decode: Copy reaches before the start of the output");
             }
             if (length > outputSize - outPos) {
-                Sys_Error("Lzss_Decode: Overflowed output buffer");
+                common::Fail("Lzss_Decode: Overflowed output buffer");
             }
             uint8_t* dest = out + outPos;
             const uint8_t* source = dest - reach;
@@ -63,3 +65,5 @@ void Lzss_Decode(std::span<const uint8_t> input, std::span<uint8_t> output) {
         flags >>= 1;
     }
 }
+
+}  // namespace codec

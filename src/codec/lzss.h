@@ -17,7 +17,11 @@
 #include <cstdint>
 #include <span>
 
-// Decodes `input` into `output`; fatal ("Lzss_Decode: ...") for a stream that
+namespace codec {
+
+// Decodes `input` into `output`; fails ("Lzss_Decode: ...") for a stream that
 // would write past the output, copy from before its start, or run past the
 // end of the input before its terminator.
-void Lzss_Decode(std::span<const uint8_t> input, std::span<uint8_t> output);
+void LzssDecode(std::span<const uint8_t> input, std::span<uint8_t> output);
+
+}  // namespace codec

@@ -2,9 +2,11 @@
 
 // Byte-order helpers. The cartridge is big-endian; the embedded IWAD and both
 // output files are little-endian (apart from the MIDI and PNG data they hold).
+// Callers check that the bytes lie inside their buffer first.
 
 #include <cstdint>
-#include <cstring>
+
+namespace common {
 
 constexpr uint16_t Swap16(uint16_t value) { return __builtin_bswap16(value); }
 constexpr uint32_t Swap32(uint32_t value) { return __builtin_bswap32(value); }
@@ -39,13 +41,4 @@ inline void WriteLe32(uint8_t* p, uint32_t v) {
     p[3] = static_cast<uint8_t>(v >> 24);
 }
 
-// Converts a big-endian field to host order where it lies (the sound stage
-// converts the bank and the sequence block in place, once each).
-inline void SwapInPlace16(uint8_t* p) {
-    const uint16_t v = ReadBe16(p);
-    std::memcpy(p, &v, 2);
-}
-inline void SwapInPlace32(uint8_t* p) {
-    const uint32_t v = ReadBe32(p);
-    std::memcpy(p, &v, 4);
-}
+}  // namespace common

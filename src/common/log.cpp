@@ -3,53 +3,29 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "common/fatal.h"
-#include "common/file.h"
+#include "common/message.h"
 
-namespace {
+namespace common {
 
-constexpr int kMessageBufferSize = 1024;
-
-struct MessageBuffer {
-    char text[kMessageBufferSize];
-};
-
-MessageBuffer FormatMessage(const char* format, va_list args) {
-    MessageBuffer buffer;
-    std::vsnprintf(buffer.text, sizeof buffer.text, format, args);
-    return buffer;
+void StandardOutput::Write(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-void PrintLine(const char* text) {
-    std::fputs(text, stdout);
-    std::fputc('\n', stdout);
-}
-
-}  // namespace
-
-void Log_Printf(const char* format, ...) {
+void Log::Printf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const MessageBuffer message = FormatMessage(format, args);
+    std::string line = FormatMessage(format, args);
     va_end(args);
-    PrintLine(message.text);
+    line += '\n';
+    sink_.Write(line);
 }
 
-void Log_Progress(const char* format, ...) {
+void Log::Progress(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const MessageBuffer message = FormatMessage(format, args);
+    const std::string message = FormatMessage(format, args);
     va_end(args);
-    Log_Printf("%s\n", message.text);
+    Printf("%s\n", message.c_str());
 }
 
-void Sys_Error(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    const MessageBuffer message = FormatMessage(format, args);
-    va_end(args);
-    Log_Printf("ERROR: %s", message.text);
-    std::fflush(stdout);
-    File_DiscardUnfinished();
-    Sys_Terminate(message.text);
-}
+}  // namespace common

@@ -1,16 +1,54 @@
 #pragma once
 
-// Console output and the single fatal-error path. Everything goes to standard
-// output; every message is formatted into a 1024-byte buffer and cut there.
+// Console messages. A Log formats each message the printf way into at most
+// 1023 characters and hands the text, with its newlines, to a sink: standard
+// output for the command line, a string for tests and for stages whose
+// messages are printed later, in their turn.
 
-#define MURKEN_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#include <string>
+#include <string_view>
 
-// Prints the formatted text followed by one newline.
-void Log_Printf(const char* format, ...) MURKEN_PRINTF(1, 2);
+#include "common/error.h"
 
-// Prints the formatted text followed by a newline and an empty line.
-void Log_Progress(const char* format, ...) MURKEN_PRINTF(1, 2);
+namespace common {
 
-// Prints "ERROR: " and the formatted message as one line, discards any output
-// file still being written, and ends the conversion with exit status 1.
-[[noreturn]] void Sys_Error(const char* format, ...) MURKEN_PRINTF(1, 2);
+class MessageSink {
+public:
+    virtual ~MessageSink() = default;
+    // Receives whole lines, each ended by its newline.
+    virtual void Write(std::string_view text) = 0;
+};
+
+// Standard output, through the C library's buffer.
+class StandardOutput : public MessageSink {
+public:
+    void Write(std::string_view text) override;
+};
+
+// Keeps everything written, in order.
+class CollectedMessages : public MessageSink {
+public:
+    void Write(std::string_view text) override { text_.append(text); }
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+class Log {
+public:
+    // The sink must outlive the log.
+    explicit Log(MessageSink& sink) : sink_(sink) {}
+
+    // The text followed by a newline.
+    void Printf(const char* format, ...) MURKEN_PRINTF(2, 3);
+    // The text followed by a newline and an empty line. The text passes
+    // through Printf with the format "%s\n": a text of 1023 characters
+    // loses its empty line.
+    void Progress(const char* format, ...) MURKEN_PRINTF(2, 3);
+
+private:
+    MessageSink& sink_;
+};
+
+}  // namespace common

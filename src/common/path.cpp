@@ -1,12 +1,8 @@
 #include "common/path.h"
 
-RomPaths romPaths;
+namespace common {
 
-void Path_Init(RomPaths& paths, const std::string& romPath) {
-    paths = RomPaths{romPath, std::string(1, '.')};
-}
-
-void Path_StripExtension(std::string& text) {
+void StripExtension(std::string& text) {
     for (size_t i = text.size(); i-- > 1;) {
         const char c = text[i];
         if (c == '/' || c == '\\') {
@@ -18,3 +14,5 @@ void Path_StripExtension(std::string& text) {
         }
     }
 }
+
+}  // namespace common

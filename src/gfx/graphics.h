@@ -15,29 +15,27 @@
 // unit exchanged, and 256 palette entries at offset 4104.
 
 #include <cstdint>
-#include <span>
+#include <vector>
 
-#include "common/memory.h"
-#include "gfx/palette_png.h"
+#include "common/log.h"
+#include "gfx/palette.h"
+#include "rom/cartridge_table.h"
+#include "rom/iwad.h"
+
+namespace gfx {
 
 struct GraphicRecord {
     int32_t width = 0;   // the stored width padded to a multiple of 4
     int32_t height = 0;  // the stored height padded to a multiple of 4
-    // The picture at the top left, the padding columns and rows index 0. A
-    // null block marks a row that was not converted.
-    MemBlock pixels;
+    // The picture at the top left, the padding columns and rows index 0.
+    std::vector<uint8_t> pixels;
     Palette256 palette{};
     int lumpIndex = 0;
 };
 
-// The graphics stage: every GfxTable row the cartridge's region accepts.
-void Gfx_ConvertGraphics();
+// The graphics stage: every table row of the cartridge's revision, in table
+// order. Prints one progress line per graphic.
+std::vector<GraphicRecord> ConvertGraphics(const rom::EmbeddedIwad& iwad, const rom::CartridgeRevision& revision,
+                                           common::Log& log);
 
-// Encodes one record as an 8-bit PNG and adds it to the output IWAD.
-void Gfx_AddGraphic(const GraphicRecord& graphic);
-
-// One record per GfxTable row, in row order; rows not converted have no
-// pixels.
-std::span<const GraphicRecord> Gfx_Graphics();
-
-void Gfx_ResetGraphics();
+}  // namespace gfx

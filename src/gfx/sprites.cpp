@@ -3,27 +3,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/byteorder.h"
-#include "common/log.h"
-#include "gfx/lump_access.h"
-#include "rom/identify.h"
-#include "rom/iwad.h"
-#include "wad/output_wad.h"
+#include "common/error.h"
+#include "gfx/lump_bytes.h"
 
-Palette256 workPalette;
+namespace gfx {
 
 namespace {
 
 constexpr int kHeaderSize = 16;
 constexpr int kPaletteLumpHeaderSize = 8;
-constexpr int kPaletteLumpSize = kFullPalette * 3;
 constexpr int16_t kEightBitFormat = -1;
-constexpr int kPrefixLength = 4;
+constexpr size_t kPrefixLength = 4;
 
 // Sprites after RECTO0 in the directory are drawn relative to another origin.
 constexpr int16_t kRectoXShift = -160;
@@ -43,17 +37,11 @@ struct SpriteHeader {
 
 struct HudSpriteRow {
     std::string name;
-    const char* filter;
+    const char* letters;
 };
 
-std::vector<SpriteRecord> spriteRecords;
-size_t normalSpriteCount = 0;
-std::vector<SpritePalette> spritePalettes;
-// The sprite prefix whose palette workPalette holds.
-std::array<char, kPrefixLength + 1> lastPalettePrefix{"NULL"};
-
-// The HUD sprites, in output order: six for every region, then the Japanese
-// messages 1 to 45 (there is no 17) for the 'P' and 'J' cartridges.
+// The HUD sprites, in output order: six for every revision, then the
+// Japanese messages 1 to 45 (there is no 17) for the 'P' and 'J' cartridges.
 const std::vector<HudSpriteRow>& HudSpriteTable() {
     static const std::vector<HudSpriteRow> table = [] {
         std::vector<HudSpriteRow> rows;
@@ -72,30 +60,26 @@ const std::vector<HudSpriteRow>& HudSpriteTable() {
     return table;
 }
 
-SpriteHeader ReadSpriteHeader(int lumpIndex) {
-    const std::span<const uint8_t> h = Gfx_LumpBytes("Gfx_ConvertSprite", "header", lumpIndex, 0, kHeaderSize);
-    const auto field = [&](int offset) { return ReadBe16(h.data() + offset); };
+SpriteHeader ReadSpriteHeader(const LumpBytes& lump) {
+    const std::span<const uint8_t> h = lump.At("Gfx_ConvertSprite", "header", 0, kHeaderSize);
+    const auto field = [&](int offset) { return common::ReadBe16(h.data() + offset); };
     return {static_cast<int16_t>(field(2)), static_cast<int16_t>(field(4)),  static_cast<int16_t>(field(6)),
             static_cast<int16_t>(field(8)), field(10), field(12), static_cast<int16_t>(field(14))};
 }
 
 int32_t PaddedWidth(const SpriteHeader& header) {
-    return static_cast<int32_t>(Gfx_RoundUp(header.width, header.eightBit() ? 8 : 16));
-}
-
-bool InsideSpriteMarkers(int lumpIndex) {
-    return lumpIndex >= Wad_GetLumpNum("S_START") && lumpIndex <= Wad_GetLumpNum("S_END");
+    return static_cast<int32_t>(RoundUp(header.width, header.eightBit() ? 8 : 16));
 }
 
 // One palette index a byte, rows still in the stored order.
-std::vector<uint8_t> UnpackStoredPixels(int lumpIndex, const SpriteHeader& header, int64_t pixelCount) {
+std::vector<uint8_t> UnpackStoredPixels(const LumpBytes& lump, const SpriteHeader& header, int64_t pixelCount) {
     std::vector<uint8_t> pixels;
     if (header.eightBit()) {
-        const auto data = Gfx_LumpBytes("Gfx_ConvertSprite", "pixels", lumpIndex, kHeaderSize, pixelCount);
+        const auto data = lump.At("Gfx_ConvertSprite", "pixels", kHeaderSize, pixelCount);
         pixels.assign(data.begin(), data.end());
         return pixels;
     }
-    const auto data = Gfx_LumpBytes("Gfx_ConvertSprite", "pixels", lumpIndex, kHeaderSize, pixelCount / 2);
+    const auto data = lump.At("Gfx_ConvertSprite", "pixels", kHeaderSize, pixelCount / 2);
     pixels.reserve(static_cast<size_t>(pixelCount));
     for (const uint8_t b : data) {
         pixels.push_back(static_cast<uint8_t>(b >> 4));
@@ -136,183 +120,164 @@ void PackFourBit(std::span<uint8_t> pixels) {
     }
 }
 
-// The three key sprites show their black index 0 as transparent.
-bool IsKeySprite(int lumpIndex) {
-    return lumpIndex == Wad_GetLumpNum("RKEYA0") || lumpIndex == Wad_GetLumpNum("YKEYA0") ||
-           lumpIndex == Wad_GetLumpNum("BKEYA0");
-}
+// Turns sprite lumps into the records of one set.
+class SpriteConverter {
+public:
+    SpriteConverter(const rom::EmbeddedIwad& iwad, SpriteSet& sprites) : iwad_(iwad), sprites_(sprites) {}
 
-void ConvertSpritePalette(int lumpIndex) {
-    if (spritePalettes.size() >= kMaxSpritePalettes) {
-        Sys_Error("Gfx_ConvertSprite: More than %i sprite palettes", kMaxSpritePalettes);
-    }
-    const auto entries = Gfx_LumpBytes("Gfx_ConvertSprite", "palette", lumpIndex, kPaletteLumpHeaderSize,
-                                       int64_t{kFullPalette} * kRgba5551Size);
-    SpritePalette& palette = spritePalettes.emplace_back();
-    Gfx_ConvertPalette(palette.colours, entries, kFullPalette);
-    palette.name = iwadDirectory.entries[lumpIndex].name;
-    palette.name[0] = static_cast<char>(palette.name[0] & 0x7F);
-}
-
-void ConvertSpriteImage(int lumpIndex) {
-    if (spriteRecords.size() >= kMaxSprites) {
-        Sys_Error("Gfx_ConvertSprite: More than %i sprites", kMaxSprites);
-    }
-    const SpriteHeader header = ReadSpriteHeader(lumpIndex);
-    const int32_t width = PaddedWidth(header);
-    const int64_t pixelCount = int64_t{width} * header.height;
-    const std::vector<uint8_t> stored = UnpackStoredPixels(lumpIndex, header, pixelCount);
-    const bool inside = InsideSpriteMarkers(lumpIndex);
-
-    SpriteRecord record;
-    if (!header.eightBit()) {
-        const auto entries = Gfx_LumpBytes("Gfx_ConvertSprite", "palette", lumpIndex,
-                                           int64_t{kHeaderSize} + header.paletteOffset, kPaletteBlock * kRgba5551Size);
-        Gfx_ConvertPalette(record.palette, entries, kPaletteBlock);
-    } else if (!inside) {
-        const auto entries = Gfx_LumpBytes("Gfx_ConvertSprite", "palette", lumpIndex, kHeaderSize + pixelCount,
-                                           int64_t{kFullPalette} * kRgba5551Size);
-        Gfx_ConvertPalette(record.palette, entries, kFullPalette);
-    } else if (Gfx_LumpHolds(lumpIndex, kHeaderSize + pixelCount, int64_t{kFullPalette} * kRgba5551Size)) {
-        // Read now for the output, which may choose it over a palette lump.
-        const auto entries = loadedLumps[lumpIndex].span().subspan(static_cast<size_t>(kHeaderSize + pixelCount));
-        auto lumpPalette = std::make_unique<Palette256>();
-        Gfx_ConvertPalette(*lumpPalette, entries, kFullPalette);
-        record.lumpPalette = std::move(lumpPalette);
-    }
-    record.lumpIndex = lumpIndex;
-    record.width = width;
-    record.height = header.height;
-    record.xOffset = header.xOffset;
-    record.yOffset = header.yOffset;
-    record.fullPalette = !inside || header.eightBit();
-    if (Wad_GetLumpNum("RECTO0") < lumpIndex) {
-        record.xOffset = static_cast<int16_t>(record.xOffset + kRectoXShift);
-        record.yOffset = static_cast<int16_t>(record.yOffset + kRectoYShift);
-    }
-    record.pixels = Gfx_AllocPixels(pixelCount);
-    Deinterleave(stored, record.pixels.span(), width, header);
-    if (!record.fullPalette) {
-        PackFourBit(record.pixels.span());
-        if (IsKeySprite(lumpIndex)) {
-            record.palette[0] = {0, 0, 0, record.palette[0].a};
+    // Converts the lump read for directory entry `lump.index()` into a
+    // record of `records`, or a palette lump into a sprite palette.
+    void Convert(const LumpBytes& lump, std::vector<SpriteRecord>& records) {
+        if (iwad_.entry(lump.index()).size == 0) {
+            return;
+        }
+        if (lump.name().view().starts_with("PAL")) {
+            ConvertPalette(lump);
+        } else {
+            records.push_back(ConvertImage(lump));
         }
     }
-    spriteRecords.push_back(std::move(record));
-}
 
-std::array<char, kPrefixLength + 1> SpritePrefix(int lumpIndex) {
-    std::array<char, kPrefixLength + 1> prefix{};
-    const LumpName name(iwadDirectory.entries[lumpIndex].name);
+private:
+    void ConvertPalette(const LumpBytes& lump) {
+        if (sprites_.palettes.size() >= kMaxSpritePalettes) {
+            common::Fail("Gfx_ConvertSprite: More than %i sprite palettes", kMaxSpritePalettes);
+        }
+        const auto entries = lump.At("Gfx_ConvertSprite", "palette", kPaletteLumpHeaderSize,
+                                     int64_t{kFullPalette} * kRgba5551Size);
+        SpritePalette& palette = sprites_.palettes.emplace_back();
+        gfx::ConvertPalette(palette.colours, entries, kFullPalette);
+        palette.name = iwad_.entry(lump.index()).name;
+        palette.name[0] = static_cast<char>(palette.name[0] & 0x7F);
+    }
+
+    bool InsideSpriteMarkers(int lumpIndex) const {
+        return lumpIndex >= iwad_.GetLump("S_START") && lumpIndex <= iwad_.GetLump("S_END");
+    }
+
+    // The three key sprites show their black index 0 as transparent.
+    bool IsKeySprite(int lumpIndex) const {
+        return lumpIndex == iwad_.GetLump("RKEYA0") || lumpIndex == iwad_.GetLump("YKEYA0") ||
+               lumpIndex == iwad_.GetLump("BKEYA0");
+    }
+
+    SpriteRecord ConvertImage(const LumpBytes& lump) {
+        if (sprites_.normal.size() + sprites_.hud.size() >= kMaxSprites) {
+            common::Fail("Gfx_ConvertSprite: More than %i sprites", kMaxSprites);
+        }
+        const int lumpIndex = lump.index();
+        const SpriteHeader header = ReadSpriteHeader(lump);
+        const int32_t width = PaddedWidth(header);
+        const int64_t pixelCount = int64_t{width} * header.height;
+        const std::vector<uint8_t> stored = UnpackStoredPixels(lump, header, pixelCount);
+        const bool inside = InsideSpriteMarkers(lumpIndex);
+        const int64_t paletteAfterPixels = kHeaderSize + pixelCount;
+        const int64_t fullPaletteBytes = int64_t{kFullPalette} * kRgba5551Size;
+
+        SpriteRecord record;
+        if (!header.eightBit()) {
+            const auto entries = lump.At("Gfx_ConvertSprite", "palette", int64_t{kHeaderSize} + header.paletteOffset,
+                                         kPaletteBlock * kRgba5551Size);
+            gfx::ConvertPalette(record.palette, entries, kPaletteBlock);
+        } else if (!inside) {
+            const auto entries = lump.At("Gfx_ConvertSprite", "palette", paletteAfterPixels, fullPaletteBytes);
+            gfx::ConvertPalette(record.palette, entries, kFullPalette);
+        } else if (lump.Holds(paletteAfterPixels, fullPaletteBytes)) {
+            // Read now for the output, which may choose it over a palette lump.
+            const auto entries = lump.At("Gfx_ConvertSprite", "palette", paletteAfterPixels, fullPaletteBytes);
+            auto lumpPalette = std::make_unique<Palette256>();
+            gfx::ConvertPalette(*lumpPalette, entries, kFullPalette);
+            record.lumpPalette = std::move(lumpPalette);
+        }
+        record.lumpIndex = lumpIndex;
+        record.width = width;
+        record.height = header.height;
+        record.xOffset = header.xOffset;
+        record.yOffset = header.yOffset;
+        record.fullPalette = !inside || header.eightBit();
+        if (iwad_.GetLump("RECTO0") < lumpIndex) {
+            record.xOffset = static_cast<int16_t>(record.xOffset + kRectoXShift);
+            record.yOffset = static_cast<int16_t>(record.yOffset + kRectoYShift);
+        }
+        record.pixels = AllocPixels(pixelCount);
+        Deinterleave(stored, record.pixels, width, header);
+        if (!record.fullPalette) {
+            PackFourBit(record.pixels);
+            if (IsKeySprite(lumpIndex)) {
+                record.palette[0] = {0, 0, 0, record.palette[0].a};
+            }
+        }
+        return record;
+    }
+
+    const rom::EmbeddedIwad& iwad_;
+    SpriteSet& sprites_;
+};
+
+using Prefix = std::array<char, kPrefixLength + 1>;
+
+Prefix SpritePrefix(const rom::EmbeddedIwad& iwad, int lumpIndex) {
+    Prefix prefix{};
+    const rom::LumpName name(iwad.entry(lumpIndex).name);
     const std::string_view text = name.view().substr(0, kPrefixLength);
     std::copy(text.begin(), text.end(), prefix.begin());
     return prefix;
 }
 
-// Chooses the palette of an 8-bit normal sprite into workPalette: the palette
-// lump named for its prefix; else the palette already there when it was
-// chosen for the same prefix; else the sprite's own.
-void ChooseSpritePalette(const SpriteRecord& sprite) {
-    const auto prefix = SpritePrefix(sprite.lumpIndex);
-    const auto shared = std::find_if(spritePalettes.begin(), spritePalettes.end(), [&](const SpritePalette& p) {
-        return std::strncmp(p.name.data() + 3, prefix.data(), kPrefixLength) == 0;
-    });
-    if (shared != spritePalettes.end()) {
-        workPalette = shared->colours;
-    } else if (std::strncmp(prefix.data(), lastPalettePrefix.data(), kPrefixLength) == 0) {
-        return;
-    } else if (sprite.lumpPalette) {
-        workPalette = *sprite.lumpPalette;
-    } else {
-        Gfx_LumpBytesOutside("Gfx_AddSprite", "palette", sprite.lumpIndex);
-    }
-    lastPalettePrefix = prefix;
-}
-
 }  // namespace
 
-void Gfx_ConvertSprite(int lumpIndex) {
-    const LumpEntry& entry = iwadDirectory.entries[lumpIndex];
-    if (entry.size == 0) {
-        return;
+SpriteSet ConvertSprites(const rom::EmbeddedIwad& iwad, const rom::CartridgeRevision& revision, common::Log& log) {
+    SpriteSet sprites;
+    SpriteConverter converter(iwad, sprites);
+    for (int lumpIndex = iwad.GetLump("S_START") + 1; lumpIndex < iwad.GetLump("S_END"); ++lumpIndex) {
+        converter.Convert(LumpBytes(iwad, lumpIndex), sprites.normal);
+        log.Progress("Converting Sprites...");
     }
-    if (LumpName(entry.name).view().starts_with("PAL")) {
-        ConvertSpritePalette(lumpIndex);
-    } else {
-        ConvertSpriteImage(lumpIndex);
-    }
-}
-
-void Gfx_ConvertSprites() {
-    for (int lumpIndex = Wad_GetLumpNum("S_START") + 1; lumpIndex < Wad_GetLumpNum("S_END"); ++lumpIndex) {
-        Gfx_LoadLump(lumpIndex, false);
-        Gfx_ConvertSprite(lumpIndex);
-        Gfx_ReleaseLump(lumpIndex);
-        Log_Progress("Converting Sprites...");
-    }
-    normalSpriteCount = spriteRecords.size();
     for (const HudSpriteRow& row : HudSpriteTable()) {
-        if (Rom_RegionMatches(row.filter)) {
-            const int lumpIndex = Wad_GetLumpNum(row.name);
-            Gfx_LoadLump(lumpIndex, false);
-            Gfx_ConvertSprite(lumpIndex);
-            Gfx_ReleaseLump(lumpIndex);
-            Log_Progress("Converting Hud Sprites...");
+        if (rom::RowBelongsTo(row.letters, revision)) {
+            converter.Convert(LumpBytes(iwad, iwad.GetLump(row.name)), sprites.hud);
+            log.Progress("Converting Hud Sprites...");
         }
     }
+    return sprites;
 }
 
-void Gfx_AddSprite(const SpriteRecord& sprite) {
-    MemBlock png;
-    if (sprite.fullPalette) {
-        ChooseSpritePalette(sprite);
-        png = Png_Create(sprite.width, sprite.height, kFullPalette / kPaletteBlock, workPalette, 8,
-                         sprite.pixels.span(), sprite.lumpIndex);
-    } else {
-        png = Png_Create(sprite.width, sprite.height, 1, sprite.palette, 4, sprite.pixels.span(), sprite.lumpIndex);
-    }
-    Gfx_AddImageLump(sprite.lumpIndex, std::move(png));
-}
-
-void Gfx_AddHudSprite(const SpriteRecord& sprite) {
-    Gfx_AddImageLump(sprite.lumpIndex, Png_Create(sprite.width, sprite.height, kFullPalette / kPaletteBlock,
-                                                  sprite.palette, 8, sprite.pixels.span(), sprite.lumpIndex));
-}
-
-void Gfx_AddPaletteLump(const SpritePalette& palette) {
-    std::array<uint8_t, kPaletteLumpSize> rgb{};
+std::vector<uint8_t> PaletteLump(const SpritePalette& palette) {
+    std::vector<uint8_t> rgb(3 * palette.colours.size());
     for (size_t i = 0; i < palette.colours.size(); ++i) {
         rgb[3 * i] = palette.colours[i].r;
         rgb[3 * i + 1] = palette.colours[i].g;
         rgb[3 * i + 2] = palette.colours[i].b;
     }
-    Wad_AddLump(std::string_view(palette.name.data(), strnlen(palette.name.data(), palette.name.size())),
-                kPaletteLumpSize, rgb.data());
+    return rgb;
 }
 
-std::span<const SpriteRecord> Gfx_NormalSprites() {
-    return std::span<const SpriteRecord>(spriteRecords).first(normalSpriteCount);
-}
-
-std::span<const SpriteRecord> Gfx_HudSprites() {
-    return std::span<const SpriteRecord>(spriteRecords).subspan(normalSpriteCount);
-}
-
-std::span<const SpritePalette> Gfx_SpritePalettes() {
-    return spritePalettes;
-}
-
-const SpriteRecord* Gfx_FindNormalSprite(int lumpIndex) {
-    const auto normal = Gfx_NormalSprites();
+std::optional<GrabOffsets> SpriteSet::GrabFor(int lumpIndex) const {
     const auto found = std::find_if(normal.begin(), normal.end(),
                                     [&](const SpriteRecord& sprite) { return sprite.lumpIndex == lumpIndex; });
-    return found == normal.end() ? nullptr : &*found;
+    if (found == normal.end()) {
+        return std::nullopt;
+    }
+    return MakeGrabOffsets(found->xOffset, found->yOffset);
 }
 
-void Gfx_ResetSprites() {
-    spriteRecords.clear();
-    normalSpriteCount = 0;
-    spritePalettes.clear();
-    workPalette = {};
-    lastPalettePrefix = {"NULL"};
+const Palette256& SpritePaletteChoice::Choose(const SpriteRecord& sprite, const SpriteSet& sprites,
+                                              const rom::EmbeddedIwad& iwad) {
+    const Prefix prefix = SpritePrefix(iwad, sprite.lumpIndex);
+    const auto shared = std::find_if(sprites.palettes.begin(), sprites.palettes.end(), [&](const SpritePalette& p) {
+        return std::strncmp(p.name.data() + 3, prefix.data(), kPrefixLength) == 0;
+    });
+    if (shared != sprites.palettes.end()) {
+        chosen_ = shared->colours;
+    } else if (std::strncmp(prefix.data(), prefix_.data(), kPrefixLength) == 0) {
+        return chosen_;
+    } else if (sprite.lumpPalette) {
+        chosen_ = *sprite.lumpPalette;
+    } else {
+        FailOutsideLump("Gfx_AddSprite", "palette", rom::LumpName(iwad.entry(sprite.lumpIndex).name));
+    }
+    prefix_ = prefix;
+    return chosen_;
 }
+
+}  // namespace gfx

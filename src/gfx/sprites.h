@@ -28,10 +28,16 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <span>
+#include <optional>
+#include <vector>
 
-#include "common/memory.h"
-#include "gfx/palette_png.h"
+#include "common/log.h"
+#include "gfx/palette.h"
+#include "gfx/png_encoder.h"
+#include "rom/cartridge_table.h"
+#include "rom/iwad.h"
+
+namespace gfx {
 
 constexpr int kMaxSprites = 2048;
 constexpr int kMaxSpritePalettes = 24;
@@ -46,7 +52,7 @@ struct SpriteRecord {
     bool fullPalette = false;
     // One palette index a byte; without a full palette packed two a byte,
     // the LOW nibble being the left pixel.
-    MemBlock pixels;
+    std::vector<uint8_t> pixels;
     // The palette it was converted with: its own one, except for an 8-bit
     // sprite between the markers, whose palette is chosen when it is written
     // (this one stays black).
@@ -63,28 +69,35 @@ struct SpritePalette {
     std::array<char, 8> name{};  // the lump's name, compression flag cleared
 };
 
-// The palette of the image being written: filled by each 8-bit normal sprite
-// and each texture before encoding.
-extern Palette256 workPalette;
+struct SpriteSet {
+    std::vector<SpriteRecord> normal;  // from the lumps between the markers, in order
+    std::vector<SpriteRecord> hud;     // in table order
+    std::vector<SpritePalette> palettes;
+
+    // The offsets of the first normal sprite made from this lump, as the
+    // "grAb" chunk of any image made from the lump carries them.
+    std::optional<GrabOffsets> GrabFor(int lumpIndex) const;
+};
+
+// A sprite palette as its output lump: 768 bytes of red, green and blue.
+std::vector<uint8_t> PaletteLump(const SpritePalette& palette);
 
 // The sprite stage: every lump between S_START and S_END, then the HUD
-// sprites of the region.
-void Gfx_ConvertSprites();
-// Converts the lump already read into loadedLumps at `lumpIndex`.
-void Gfx_ConvertSprite(int lumpIndex);
+// sprites of the cartridge's revision. Prints one progress line per lump.
+SpriteSet ConvertSprites(const rom::EmbeddedIwad& iwad, const rom::CartridgeRevision& revision, common::Log& log);
 
-// Output of one normal sprite, one palette lump (768 bytes of RGB), one HUD
-// sprite.
-void Gfx_AddSprite(const SpriteRecord& sprite);
-void Gfx_AddPaletteLump(const SpritePalette& palette);
-void Gfx_AddHudSprite(const SpriteRecord& sprite);
+// The palette an 8-bit normal sprite is written with, chosen in output
+// order: the palette lump named for its 4-letter prefix; else the palette
+// chosen last, when it was chosen for the same prefix; else the sprite's
+// own. Fails with "Gfx_AddSprite: palette of %s outside the lump" when it
+// has none.
+class SpritePaletteChoice {
+public:
+    const Palette256& Choose(const SpriteRecord& sprite, const SpriteSet& sprites, const rom::EmbeddedIwad& iwad);
 
-// The records made from the lumps between the sprite markers, in order.
-std::span<const SpriteRecord> Gfx_NormalSprites();
-// The HUD sprite records, in table order.
-std::span<const SpriteRecord> Gfx_HudSprites();
-std::span<const SpritePalette> Gfx_SpritePalettes();
-// The first normal sprite made from this lump, or null.
-const SpriteRecord* Gfx_FindNormalSprite(int lumpIndex);
+private:
+    Palette256 chosen_{};
+    std::array<char, 5> prefix_{"NULL"};  // the prefix `chosen_` was chosen for
+};
 
-void Gfx_ResetSprites();
+}  // namespace gfx

@@ -15,9 +15,14 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
-#include "common/memory.h"
-#include "gfx/palette_png.h"
+#include "codec/huffman.h"
+#include "common/log.h"
+#include "gfx/palette.h"
+#include "rom/iwad.h"
+
+namespace gfx {
 
 constexpr int kMaxTextures = 800;
 constexpr int kMaxTexturePalettes = 16;
@@ -28,34 +33,22 @@ struct TextureHeader {
     uint16_t heightExponent = 0;
 };
 
-// A texture lump taken apart, its pixels already in the encoder's layout.
-struct TextureSource {
-    TextureHeader header;
-    MemBlock pixels;       // L8 bytes: LOW nibble left, no row exchange
-    MemBlock rawPalettes;  // 32 x P bytes of RGBA5551
-};
-
 struct TextureRecord {
     int32_t width = 0;
     int32_t height = 0;
     uint16_t paletteCount = 0;
     // What the encoder reads: ceil(width / 2) bytes a row, the image's
-    // pixelLength bytes in its 4-bit layout first (zeros follow them only for
-    // a texture one pixel wide).
-    MemBlock pixels;
+    // width x height / 2 bytes in its 4-bit layout first (zeros follow them
+    // only for a texture one pixel wide).
+    std::vector<uint8_t> pixels;
     Palette256 palettes{};  // block j (16 entries) holds palette j
-    int32_t pixelLength = 0;
     int lumpIndex = 0;
 };
 
-// The texture stage: every lump between T_START and T_END, in order.
-void Gfx_ConvertTextures();
-// Parses one texture lump, already read into loadedLumps at `lumpIndex`.
-void Gfx_LoadTexture(TextureSource& source, int lumpIndex);
+// The texture stage: every lump between T_START and T_END, in order, read
+// with `huffman`, whose window the maps then go on with. Prints one progress
+// line per texture.
+std::vector<TextureRecord> ConvertTextures(const rom::EmbeddedIwad& iwad, codec::HuffmanDecoder& huffman,
+                                           common::Log& log);
 
-// Encodes one record as a 4-bit PNG and adds it to the output IWAD.
-void Gfx_AddTexture(const TextureRecord& texture);
-
-std::span<const TextureRecord> Gfx_Textures();
-
-void Gfx_ResetTextures();
+}  // namespace gfx

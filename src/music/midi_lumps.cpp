@@ -1,12 +1,16 @@
 #include "music/midi_lumps.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "common/byteorder.h"
-#include "wad/output_wad.h"
 
-const std::array<const char*, kMaxSequences> MusicLumpNames = {
+namespace music {
+
+namespace {
+
+constexpr std::array<std::string_view, kMaxSequences> kMusicLumpNames = {
     "NOSOUND",  "SNDPUNCH", "SNDSPAWN", "SNDEXPLD", "SNDIMPCT", "SNDPSTOL", "SNDSHTGN", "SNDPLSMA", "SNDBFG",
     "SNDSAWUP", "SNDSWIDL", "SNDSAW1",  "SNDSAW2",  "SNDMISLE", "SNDBFGXP", "SNDPSTRT", "SNDPSTOP", "SNDDORUP",
     "SNDDORDN", "SNDSCMOV", "SNDSWCH1", "SNDSWCH2", "SNDITEM",  "SNDSGCK",  "SNDOOF1",  "SNDTELPT", "SNDOOF2",
@@ -22,14 +26,21 @@ const std::array<const char*, kMaxSequences> MusicLumpNames = {
     "MUSAMB16", "MUSAMB17", "MUSAMB18", "MUSAMB19", "MUSAMB20", "MUSFINAL", "MUSDONE",  "MUSINTRO", "MUSTITLE",
 };
 
-void Music_AddSequenceLump(const MidiSequence& sequence, int32_t index) {
-    MemBlock image = Mem_Alloc(sequence.totalSize);
-    uint8_t* out = image.data();
-    out = std::copy(sequence.header.begin(), sequence.header.end(), out);
+}  // namespace
+
+std::string_view MusicLumpName(size_t index) {
+    return kMusicLumpNames[index];
+}
+
+std::vector<uint8_t> MidiFile(const MidiSequence& sequence) {
+    std::vector<uint8_t> file(static_cast<size_t>(sequence.totalSize));
+    uint8_t* out = std::copy(sequence.header.begin(), sequence.header.end(), file.data());
     for (const MidiTrack& track : sequence.tracks) {
         std::memcpy(out, "MTrk", 4);
-        WriteBe32(out + 4, static_cast<uint32_t>(track.data.size()));
-        out = std::copy_n(track.data.data(), track.data.size(), out + 8);
+        common::WriteBe32(out + 4, static_cast<uint32_t>(track.data.size()));
+        out = std::copy(track.data.begin(), track.data.end(), out + 8);
     }
-    Wad_AddLumpBlock(MusicLumpNames[static_cast<size_t>(index)], std::move(image));
+    return file;
 }
+
+}  // namespace music

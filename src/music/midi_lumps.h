@@ -6,12 +6,18 @@
 // "DS_END" in sequence order, named by sequence index: 0 "NOSOUND", then the
 // sound effects (SND...), then the music (MUS...).
 
-#include <array>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "music/sseq.h"
 
-extern const std::array<const char*, kMaxSequences> MusicLumpNames;
+namespace music {
 
-// Adds sequence `index` (below kMaxSequences) as the lump MusicLumpNames[index].
-void Music_AddSequenceLump(const MidiSequence& sequence, int32_t index);
+// The name of sequence `index`'s lump (below kMaxSequences).
+std::string_view MusicLumpName(size_t index);
+
+// The sequence as a Standard MIDI File.
+std::vector<uint8_t> MidiFile(const MidiSequence& sequence);
+
+}  // namespace music

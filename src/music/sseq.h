@@ -25,7 +25,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/memory.h"
+#include "common/log.h"
+#include "sound/sn64_bank.h"
+#include "sound/sound_image.h"
+
+namespace music {
 
 constexpr int kMaxSequences = 117;  // one music lump name each
 constexpr int kMaxTracks = 15;
@@ -33,7 +37,7 @@ constexpr int kTrackBufferSize = 0x8000;
 
 // One converted track: its MIDI event bytes, the end-of-track event included.
 struct MidiTrack {
-    MemBlock data;
+    std::vector<uint8_t> data;
 };
 
 struct MidiSequence {
@@ -49,21 +53,31 @@ struct MidiSequence {
 // last sequence record. A block without sequence records leaves the last
 // record's size and offset at 0: the sample data is then placed as if the
 // block held one empty sequence.
-struct SseqBlock {
-    int64_t start = 0;  // Q, within the ROM image
+struct SequenceBlock {
+    int64_t start = 0;  // Q, within the image
     uint32_t tableSize = 0;
     int32_t lastSequenceSize = 0;
     uint32_t lastSequenceOffset = 0;
+
+    // The block's length as the sample data's place counts it: 32 + (the
+    // last sequence's size + tableSize + its offset, rounded up to 16), in
+    // 32-bit unsigned arithmetic.
+    uint32_t Span() const;
 };
 
-extern SseqBlock sseqBlock;
-extern std::vector<MidiSequence> midiSequences;
-extern int32_t sequenceCount;
+struct Sequences {
+    SequenceBlock block;
+    std::vector<MidiSequence> sequences;  // in block order, at most 117
+};
 
 // Finds the block, converts its header, records and track headers to host
-// order where they lie, and converts every track to MIDI events. Fatal for a
-// missing tag, no sequence or more than 117, more than 15 tracks, a track
-// header or event bytes outside the image, a track that runs off its own
-// event bytes without an end event or overflows the track buffer, a patch
-// number the bank does not have, and a tempo of 0 on a sequence's first track.
-void Sound_ProcessSSEQ();
+// order where they lie in the sound stage's image, and converts every track
+// to MIDI events; prints "Processing SSEQ Tracks..." and one line per
+// sequence. Fails for a missing tag, more than 117 sequences, more than 15
+// tracks, a track header or event bytes outside the image, a track that runs
+// off its own event bytes without an end event or overflows the track
+// buffer, a patch number the bank does not have, and a tempo of 0 on a
+// sequence's first track.
+Sequences ConvertSequences(sound::SoundImage& image, const sound::Sn64Bank& bank, common::Log& log);
+
+}  // namespace music

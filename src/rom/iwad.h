@@ -1,7 +1,7 @@
 #pragma once
 
-// The IWAD embedded in the cartridge image, at an offset chosen by region and
-// revision. Its header and directory are little-endian:
+// The IWAD embedded in the cartridge image, at its revision's offset. Its
+// header and directory are little-endian:
 //
 //   IWAD header: "IWAD", signed 32-bit lump count, signed 32-bit directory offset
 //   directory entry (16 bytes): signed 32-bit position (from the IWAD's first
@@ -12,8 +12,13 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
-#include "common/memory.h"
+#include "codec/huffman.h"
+#include "rom/cartridge.h"
+
+namespace rom {
 
 struct LumpEntry {
     int32_t position = 0;
@@ -25,7 +30,7 @@ struct LumpEntry {
     std::string_view rawName() const;
 };
 
-// Returns the name without its compression flag, as text of at most 8 characters.
+// A lump's name without its compression flag, as text of at most 8 characters.
 struct LumpName {
     std::array<char, 9> text{};
     explicit LumpName(const std::array<char, 8>& field);
@@ -33,37 +38,54 @@ struct LumpName {
     const char* c_str() const { return text.data(); }
 };
 
+// Directory indices run below this; an index past the lump count names an
+// empty entry.
 constexpr int kMaxLumps = 4096;
 
-struct IwadDirectory {
-    int64_t offset = 0;  // the IWAD's first byte within the ROM image
-    std::array<char, 4> identification{};
-    int32_t numLumps = 0;
-    int32_t directoryOffset = 0;
-    std::array<LumpEntry, kMaxLumps> entries{};
+class EmbeddedIwad {
+public:
+    // Finds the IWAD at the cartridge's revision offset and reads its
+    // directory. Fails with "Rom_GetIwad: IWAD header not found..",
+    // "Wad_FindIwadLocation: Bad lump count %i" and "Wad_FindIwadLocation:
+    // Directory lies outside the ROM image". Keeps a reference to the
+    // cartridge, which must outlive it.
+    explicit EmbeddedIwad(const Cartridge& cartridge);
+
+    int numLumps() const { return static_cast<int>(entries_.size()); }
+    // Entry `index`, below kMaxLumps; past the lump count an empty entry.
+    const LumpEntry& entry(int index) const;
+
+    // The index of the lump with this name (first 8 characters, a to z taken
+    // as upper case), the highest index among equal names; -1 when there is
+    // none. A plain name finds compressed entries too; a name whose first
+    // byte carries the compression flag finds only compressed ones.
+    int FindLump(std::string_view name) const;
+    // As FindLump; fails with "Wad_GetLumpNum: %s not found!".
+    int GetLump(std::string_view name) const;
+
+    // A new buffer with the plain bytes of the lump of this name (as
+    // GetLump finds it); a compressed lump is decoded with the LZ scheme or,
+    // given a decoder, the adaptive-Huffman scheme. Fails for an entry
+    // outside the image or larger than it, and with the decoders' messages.
+    std::vector<uint8_t> ReadLump(std::string_view name) const;
+    std::vector<uint8_t> ReadLump(std::string_view name, codec::HuffmanDecoder& huffman) const;
+
+private:
+    // A name field as a lookup key: its bytes up to the first zero byte (the
+    // compression flag included), zero-filled to 8.
+    using NameKey = uint64_t;
+
+    template <typename Decode>
+    std::vector<uint8_t> ReadLumpWith(std::string_view name, Decode decode) const;
+    int IndexedLump(NameKey key) const;
+
+    const Cartridge& cartridge_;
+    size_t offset_ = 0;  // the IWAD's first byte within the image
+    std::vector<LumpEntry> entries_;
+    // Every entry by its key, the highest index for equal keys: the stages
+    // look lumps up for every sprite and texture, and a scan of the whole
+    // directory each time made them quadratic.
+    std::unordered_map<NameKey, int> lumpsByName_;
 };
 
-extern IwadDirectory iwadDirectory;
-
-// The lump data each conversion stage read, by embedded directory index.
-extern std::array<MemBlock, kMaxLumps> loadedLumps;
-
-struct IwadLocation {
-    uint32_t offset;
-    uint32_t key;  // region code in the low byte, revision in the next
-};
-
-IwadLocation Rom_GetIwad();
-void Wad_FindIwadLocation();
-
-// The index of the lump with this name (first 8 characters, a to z taken as
-// upper case), the highest index among equal names; -1 when there is none.
-int Wad_FindLumpNum(std::string_view name);
-// As Wad_FindLumpNum; a missing lump is fatal.
-int Wad_GetLumpNum(std::string_view name);
-// A new buffer with the lump's plain bytes, decompressed with the
-// adaptive-Huffman scheme when `huffman` is set, the LZ scheme otherwise.
-MemBlock Wad_GetLump(std::string_view name, bool huffman);
-
-// Forgets the embedded directory and every lump read from it.
-void Wad_ResetIwad();
+}  // namespace rom

@@ -21,15 +21,20 @@
 // the end of the loop records only for 23 loops; for fewer, books and loops
 // share bytes, which the game's own bank never does.
 //
-// Sound_ProcessSN64 converts the fields it names to host order where they lie
-// (once each) and keeps their values in the tables below, checked against
-// each other, for the rest of the sound stage.
+// ParseBank converts the fields it names to host order where they lie in the
+// sound stage's image (once each) and keeps their values in the tables
+// below, checked against each other, for the rest of the sound stage.
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "common/log.h"
+#include "sound/sound_image.h"
+
+namespace sound {
 
 // One instrument program: `numSubpatches` consecutive layers from `firstSubpatch`.
 struct PatchEntry {
@@ -97,23 +102,28 @@ struct Sn64Bank {
     int32_t firstDrumPatch = 0;
     // bodySize + 56 rounded up to a multiple of 16.
     uint32_t bankSpan = 0;
+
+    // The layers of a patch, and its first layer (which exists even for a
+    // patch without layers, and decides whether the patch is a drum kit):
+    // the record at firstSubpatch, for a patch without layers possibly the
+    // one right after the subpatch table.
+    std::span<const SubpatchEntry> Layers(const PatchEntry& patch) const;
+    const SubpatchEntry& FirstLayer(const PatchEntry& patch) const;
+
+    // Which waves the patches use: the wave of each of every patch's layers,
+    // and of the first layer of a patch without layers when it names a wave
+    // of the bank; indexed by wave.
+    std::vector<bool> UsedWaves() const;
+
+    // The loop record a wave's loopIndex names, null for -1. Record 0 is
+    // read where it lies (loopRecordZero), for the terminal sample header as
+    // well.
+    const LoopEntry* LoopRecord(int32_t loopIndex) const;
 };
 
-extern Sn64Bank sn64Bank;
+// Finds, converts and checks the bank; prints "Processing SN64 Banks...".
+// Fails for a missing tag, tables outside the image, and patch, subpatch,
+// wave or loop indices that name no record.
+Sn64Bank ParseBank(SoundImage& image, common::Log& log);
 
-// Finds, converts and checks the bank. Fatal for a missing tag, tables
-// outside the ROM image, and patch, subpatch, wave or loop indices that name
-// no record.
-void Sound_ProcessSN64();
-
-// The layers of a patch, and its first layer (which exists even for a patch
-// without layers, and decides whether the patch is a drum kit): the record at
-// firstSubpatch, for a patch without layers possibly the one right after the
-// subpatch table.
-std::span<const SubpatchEntry> Bank_Layers(const PatchEntry& patch);
-const SubpatchEntry& Bank_FirstLayer(const PatchEntry& patch);
-
-// Which waves the patches use: the wave of each of every patch's layers, and
-// of the first layer of a patch without layers when it names a wave of the
-// bank; indexed by wave.
-std::vector<bool> Bank_UsedWaves();
+}  // namespace sound

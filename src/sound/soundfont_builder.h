@@ -20,6 +20,10 @@
 #include <string_view>
 #include <vector>
 
+#include "sound/sn64_bank.h"
+
+namespace sound {
+
 using RecordName = std::array<char, 20>;
 
 struct PresetHeader {
@@ -72,16 +76,24 @@ constexpr uint32_t kGeneratorSize = 4;
 constexpr uint32_t kInstrumentSize = 22;
 constexpr uint32_t kSampleHeaderSize = 46;
 
+// Each list's chunk size: its record count times the record size.
+template <typename Record>
+uint32_t ChunkSize(const std::vector<Record>& list, uint32_t recordSize) {
+    return static_cast<uint32_t>(list.size()) * recordSize;
+}
+
+// The bank under construction. It starts with no records, an empty pool,
+// RIFF size 56, INFO size 36, version 2.01 and bank name "ROVAROD.SF2".
 struct SoundFontBuilder {
-    uint32_t riffSize = 0;
-    uint32_t infoSize = 0;
-    uint16_t versionMajor = 0;
-    uint16_t versionMinor = 0;
-    std::array<char, 12> bankName{};
+    uint32_t riffSize = 56;
+    uint32_t infoSize = 36;
+    uint16_t versionMajor = 2;
+    uint16_t versionMinor = 1;
+    std::array<char, 12> bankName{"ROVAROD.SF2"};
     // 16-bit little-endian PCM; its length is the "smpl" chunk size and the
     // write position of the next sample.
     std::vector<uint8_t> pool;
-    uint32_t sdtaSize = 0;  // pool length + 12
+    uint32_t sdtaSize = 12;  // pool length + 12
     uint32_t pdtaSize = 0;
     std::vector<PresetHeader> presets;
     std::vector<Bag> presetBags;
@@ -94,40 +106,30 @@ struct SoundFontBuilder {
     std::vector<SampleHeader> samples;
     int32_t presetNumber = 0;
     int32_t instrumentNumber = 0;
+
+    // Appends the PCM to the pool followed by 32 silent samples, and a
+    // sample header for it; `loop` is the wave's loop record, null for none.
+    void AddSample(std::span<const uint8_t> pcm, std::string_view name, const LoopEntry* loop);
+    // Appends a sample header for `length` PCM bytes at pool position
+    // `position` without touching the pool (the terminal "EOS").
+    void AddSampleHeader(std::string_view name, uint32_t length, uint32_t position, const LoopEntry* loop);
+
+    // The list operations of the preset builder. Each new preset takes the
+    // number of preset bags so far as its bag index, each new bag the number
+    // of generators so far in its list, each new instrument the number of
+    // instruments before it. Fail when an index no longer fits 16 bits.
+    void AddPreset(std::string_view name, uint16_t preset, uint16_t bank);
+    void AddPresetBag();
+    void AddPresetGen(uint16_t number, uint16_t amount);
+    void AddInstrument(std::string_view name);
+    void AddInstrumentBag();
+    void AddInstrumentGen(uint16_t number, uint16_t amount);
+
+    // The single record of each modulator list: 0, 0, 0, 0, 1 and 0, 0, 0, 0, 3.
+    void SetModulators();
+
+    // Sets the "pdta" list size (76 + the nine chunk sizes) and the RIFF size.
+    void FinishSizes();
 };
 
-extern SoundFontBuilder soundFont;
-
-// Each list's chunk size: its record count times the record size.
-template <typename Record>
-uint32_t SoundFont_ChunkSize(const std::vector<Record>& list, uint32_t recordSize) {
-    return static_cast<uint32_t>(list.size()) * recordSize;
-}
-
-// Empties the builder: no records, an empty pool, RIFF size 56, INFO size 36,
-// version 2.01, bank name "ROVAROD.SF2".
-void SoundFont_Init();
-
-// Appends the PCM to the pool followed by 32 silent samples, and a sample
-// header for it; `loopIndex` names the wave's loop record, -1 for none.
-void SoundFont_AddSample(std::span<const uint8_t> pcm, std::string_view name, int32_t loopIndex);
-// Appends a sample header for `length` PCM bytes at pool position `position`
-// without touching the pool (the terminal "EOS").
-void SoundFont_AddSampleHeader(std::string_view name, uint32_t length, uint32_t position, int32_t loopIndex);
-
-// The list operations of the preset builder. Each new preset takes the
-// number of preset bags so far as its bag index, each new bag the number of
-// generators so far in its list, each new instrument the number of
-// instruments before it. Fatal when an index no longer fits 16 bits.
-void SoundFont_AddPreset(std::string_view name, uint16_t preset, uint16_t bank);
-void SoundFont_AddPresetBag();
-void SoundFont_AddPresetGen(uint16_t number, uint16_t amount);
-void SoundFont_AddInstrument(std::string_view name);
-void SoundFont_AddInstrumentBag();
-void SoundFont_AddInstrumentGen(uint16_t number, uint16_t amount);
-
-// The single record of each modulator list: 0, 0, 0, 0, 1 and 0, 0, 0, 0, 3.
-void SoundFont_SetModulators();
-
-// Sets the "pdta" list size (76 + the nine chunk sizes) and the RIFF size.
-void SoundFont_FinishSizes();
+}  // namespace sound

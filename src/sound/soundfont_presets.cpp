@@ -3,10 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/log.h"
-#include "sound/sample_decoder.h"
-#include "sound/sn64_bank.h"
-#include "sound/soundfont_builder.h"
+namespace sound {
 
 namespace {
 
@@ -21,83 +18,86 @@ uint16_t LowBits(int32_t amount) {
     return static_cast<uint16_t>(amount);
 }
 
-void AddZoneGenerators(const SubpatchEntry& layer) {
-    const WaveEntry& wave = sn64Bank.waves[layer.waveIndex];
-    SoundFont_AddInstrumentGen(kGenKeyRange, static_cast<uint16_t>(layer.keyLow | layer.keyHigh << 8));
+// The zone names its wave's sample header, which DecodeWaves made for every
+// wave a layer uses.
+void AddZoneGenerators(SoundFontBuilder& soundFont, const SubpatchEntry& layer, const WaveEntry& wave,
+                       int32_t sampleHeader) {
+    soundFont.AddInstrumentGen(kGenKeyRange, static_cast<uint16_t>(layer.keyLow | layer.keyHigh << 8));
     if (layer.volume <= 126) {
-        SoundFont_AddInstrumentGen(kGenInitialAttenuation, LowBits(SoundFont_AttenuationAmount(layer.volume)));
+        soundFont.AddInstrumentGen(kGenInitialAttenuation, LowBits(AttenuationAmount(layer.volume)));
     }
     if (layer.pan != 64) {
-        SoundFont_AddInstrumentGen(kGenPan, LowBits(SoundFont_PanAmount(layer.pan)));
+        soundFont.AddInstrumentGen(kGenPan, LowBits(PanAmount(layer.pan)));
     }
     if (layer.attackTime >= 2) {
-        SoundFont_AddInstrumentGen(kGenAttackVolEnv, LowBits(SoundFont_EnvelopeAmount(layer.attackTime)));
+        soundFont.AddInstrumentGen(kGenAttackVolEnv, LowBits(EnvelopeAmount(layer.attackTime)));
     }
     if (layer.releaseTime >= 2) {
-        SoundFont_AddInstrumentGen(kGenReleaseVolEnv, LowBits(SoundFont_EnvelopeAmount(layer.releaseTime)));
+        soundFont.AddInstrumentGen(kGenReleaseVolEnv, LowBits(EnvelopeAmount(layer.releaseTime)));
     }
     if (wave.loopIndex != -1) {
-        SoundFont_AddInstrumentGen(kGenSampleModes, kContinuousLoop);
+        soundFont.AddInstrumentGen(kGenSampleModes, kContinuousLoop);
     }
-    SoundFont_AddInstrumentGen(kGenOverridingRootKey, LowBits(SoundFont_RootKeyAmount(layer.rootKey, wave.tuneCents)));
-    // The zone names its wave's sample header, which Sound_DecodeWaves made
-    // for every wave a layer uses.
-    SoundFont_AddInstrumentGen(kGenSampleId, LowBits(decodedWaves.sampleHeader[layer.waveIndex]));
+    soundFont.AddInstrumentGen(kGenOverridingRootKey, LowBits(RootKeyAmount(layer.rootKey, wave.tuneCents)));
+    soundFont.AddInstrumentGen(kGenSampleId, LowBits(sampleHeader));
 }
 
 // One preset zone and its own single-zone instrument.
-void AddLayer(const SubpatchEntry& layer) {
-    SoundFont_AddPresetBag();
-    SoundFont_AddPresetGen(kGenInstrument, LowBits(soundFont.instrumentNumber));
+void AddLayer(SoundFontBuilder& soundFont, const SubpatchEntry& layer, const WaveEntry& wave, int32_t sampleHeader) {
+    soundFont.AddPresetBag();
+    soundFont.AddPresetGen(kGenInstrument, LowBits(soundFont.instrumentNumber));
     char name[32];
     std::snprintf(name, sizeof name, "INST_%03d", soundFont.instrumentNumber);
-    SoundFont_AddInstrument(name);
-    SoundFont_AddInstrumentBag();
-    AddZoneGenerators(layer);
+    soundFont.AddInstrument(name);
+    soundFont.AddInstrumentBag();
+    AddZoneGenerators(soundFont, layer, wave, sampleHeader);
     ++soundFont.instrumentNumber;
 }
 
 }  // namespace
 
-int32_t SoundFont_AttenuationAmount(uint8_t volume) {
+int32_t AttenuationAmount(uint8_t volume) {
     return Truncated((((127 - volume) * 45) / 63.5) / 0.1);
 }
 
-int32_t SoundFont_PanAmount(uint8_t pan) {
+int32_t PanAmount(uint8_t pan) {
     return Truncated(((pan * 25 - 1600) * 0.03125) / 0.1);
 }
 
-int32_t SoundFont_EnvelopeAmount(int16_t milliseconds) {
+int32_t EnvelopeAmount(int16_t milliseconds) {
     return Truncated(std::log10(milliseconds / 1000.0) / kLog10Of2 * 1200);
 }
 
-int32_t SoundFont_RootKeyAmount(uint8_t rootKey, int32_t tuneCents) {
+int32_t RootKeyAmount(uint8_t rootKey, int32_t tuneCents) {
     return rootKey - tuneCents / 100;
 }
 
-void SoundFont_BuildPresets() {
-    Log_Progress("Building Soundfont Presets...");
-    uint16_t bank = 0;
+void BuildPresets(const Sn64Bank& bank, const std::vector<int32_t>& sampleHeaderOfWave, SoundFontBuilder& soundFont,
+                  common::Log& log) {
+    log.Progress("Building Soundfont Presets...");
+    uint16_t bankNumber = 0;
     uint16_t presetInBank = 0;
-    for (const PatchEntry& patch : sn64Bank.patches) {
+    for (const PatchEntry& patch : bank.patches) {
         // From the first drum patch on, every patch stays in bank 1.
-        if (bank == 0 && Bank_FirstLayer(patch).melodic == 0) {
-            bank = 1;
+        if (bankNumber == 0 && bank.FirstLayer(patch).melodic == 0) {
+            bankNumber = 1;
             presetInBank = 0;
         }
         char name[32];
         std::snprintf(name, sizeof name, "PRESET_%03d", soundFont.presetNumber);
-        SoundFont_AddPreset(name, presetInBank, bank);
-        for (const SubpatchEntry& layer : Bank_Layers(patch)) {
-            AddLayer(layer);
+        soundFont.AddPreset(name, presetInBank, bankNumber);
+        for (const SubpatchEntry& layer : bank.Layers(patch)) {
+            AddLayer(soundFont, layer, bank.waves[layer.waveIndex], sampleHeaderOfWave[layer.waveIndex]);
         }
         ++presetInBank;
         ++soundFont.presetNumber;
     }
-    SoundFont_AddPreset("EOP", static_cast<uint16_t>(bank + 1), 0);
-    SoundFont_AddPresetBag();
-    SoundFont_AddPresetGen(kGenInstrument, 0);
-    SoundFont_AddInstrument("EOI");
-    SoundFont_AddInstrumentBag();
-    SoundFont_AddInstrumentGen(kGenSampleId, 0);
+    soundFont.AddPreset("EOP", static_cast<uint16_t>(bankNumber + 1), 0);
+    soundFont.AddPresetBag();
+    soundFont.AddPresetGen(kGenInstrument, 0);
+    soundFont.AddInstrument("EOI");
+    soundFont.AddInstrumentBag();
+    soundFont.AddInstrumentGen(kGenSampleId, 0);
 }
+
+}  // namespace sound

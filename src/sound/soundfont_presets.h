@@ -8,6 +8,13 @@
 // sample.
 
 #include <cstdint>
+#include <vector>
+
+#include "common/log.h"
+#include "sound/sn64_bank.h"
+#include "sound/soundfont_builder.h"
+
+namespace sound {
 
 // SoundFont 2.01 generator numbers.
 enum GeneratorNumber : uint16_t {
@@ -25,14 +32,18 @@ enum GeneratorNumber : uint16_t {
 // Generator amounts, computed in double precision in the order written and
 // truncated towards zero; the file keeps their low 16 bits.
 // centibels: ((127 - volume) * 45 / 63.5) / 0.1, for a volume of 126 or less
-int32_t SoundFont_AttenuationAmount(uint8_t volume);
+int32_t AttenuationAmount(uint8_t volume);
 // 0.1 % units: ((pan * 25 - 1600) * 0.03125) / 0.1, for a pan other than 64
-int32_t SoundFont_PanAmount(uint8_t pan);
+int32_t PanAmount(uint8_t pan);
 // timecents: 1200 * log2(milliseconds / 1000), for 2 ms or more
-int32_t SoundFont_EnvelopeAmount(int16_t milliseconds);
+int32_t EnvelopeAmount(int16_t milliseconds);
 // the root key lowered by whole hundreds of cents of tuning
-int32_t SoundFont_RootKeyAmount(uint8_t rootKey, int32_t tuneCents);
+int32_t RootKeyAmount(uint8_t rootKey, int32_t tuneCents);
 
 // Prints "Building Soundfont Presets..." and appends every preset, bag,
-// generator and instrument, and the terminal records.
-void SoundFont_BuildPresets();
+// generator and instrument, and the terminal records. A zone's sample is the
+// sample header of its wave (`sampleHeaderOfWave`, from DecodeWaves).
+void BuildPresets(const Sn64Bank& bank, const std::vector<int32_t>& sampleHeaderOfWave, SoundFontBuilder& soundFont,
+                  common::Log& log);
+
+}  // namespace sound

@@ -3,10 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/file.h"
-#include "common/log.h"
-#include "common/path.h"
-#include "sound/soundfont_builder.h"
+#include <vector>
+
+namespace sound {
 
 namespace {
 
@@ -24,9 +23,7 @@ public:
         U16(static_cast<uint16_t>(v >> 16));
     }
     void Name(const RecordName& name) { bytes_.insert(bytes_.end(), name.begin(), name.end()); }
-    void Write(int descriptor) const {
-        File_Write(descriptor, bytes_.data(), static_cast<int32_t>(bytes_.size()));
-    }
+    std::vector<uint8_t> Take() { return std::move(bytes_); }
 
 private:
     std::vector<uint8_t> bytes_;
@@ -77,14 +74,14 @@ void PutRecord(ChunkWriter& out, const SampleHeader& r) {
 template <typename Record>
 void PutChunk(ChunkWriter& out, std::string_view tag, const std::vector<Record>& records, uint32_t recordSize) {
     out.Tag(tag);
-    out.U32(SoundFont_ChunkSize(records, recordSize));
+    out.U32(ChunkSize(records, recordSize));
     for (const Record& record : records) {
         PutRecord(out, record);
     }
 }
 
 // The RIFF header, the INFO list and the sdta list up to the pool.
-ChunkWriter FileHead() {
+ChunkWriter FileHead(const SoundFontBuilder& soundFont) {
     ChunkWriter out;
     out.Tag("RIFF");
     out.U32(soundFont.riffSize);
@@ -107,7 +104,7 @@ ChunkWriter FileHead() {
     return out;
 }
 
-ChunkWriter PdtaList() {
+ChunkWriter PdtaList(const SoundFontBuilder& soundFont) {
     ChunkWriter out;
     out.Tag("LIST");
     out.U32(soundFont.pdtaSize);
@@ -126,23 +123,12 @@ ChunkWriter PdtaList() {
 
 }  // namespace
 
-void SoundFont_WriteFile() {
-    const std::string path = romPaths.outputDirectory + "/ROVAROD.SF2";
-    const int descriptor = File_Open(path);
-    FileHead().Write(descriptor);
-    File_Write(descriptor, soundFont.pool.data(), static_cast<int32_t>(soundFont.pool.size()));
-    PdtaList().Write(descriptor);
-    File_Close(descriptor);
-    File_SetReadOnly(path);
-
-    // The records are released; the sizes and the bank name stay.
-    soundFont.pool = {};
-    soundFont.presets = {};
-    soundFont.presetBags = {};
-    soundFont.presetGenerators = {};
-    soundFont.instruments = {};
-    soundFont.instrumentBags = {};
-    soundFont.instrumentGenerators = {};
-    soundFont.samples = {};
-    Log_Printf("Sucessfully created %s", path.c_str());
+common::FileContents SoundFontFile(SoundFontBuilder soundFont) {
+    common::FileContents file;
+    file.pieces.push_back(FileHead(soundFont).Take());
+    file.pieces.push_back(std::move(soundFont.pool));
+    file.pieces.push_back(PdtaList(soundFont).Take());
+    return file;
 }
+
+}  // namespace sound

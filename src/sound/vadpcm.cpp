@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace sound {
+
 namespace {
 
 // The code as a signed 4-bit value times 2 to the power `scale`; only the low
@@ -13,7 +15,7 @@ int16_t ScaledCode(uint8_t nibble, int scale) {
 
 }  // namespace
 
-void Sound_DecodeVadpcm(std::span<const uint8_t, 4> codes, std::span<int16_t, 8> out, int scale,
+void DecodeVadpcmGroup(std::span<const uint8_t, 4> codes, std::span<int16_t, 8> out, int scale,
                         std::span<const int16_t, kPredictorOrder> predictor, VadpcmState& state) {
     std::array<int64_t, 8> x{};
     for (int k = 0; k < 4; ++k) {
@@ -34,12 +36,14 @@ void Sound_DecodeVadpcm(std::span<const uint8_t, 4> codes, std::span<int16_t, 8>
     std::copy(out.begin(), out.end(), state.begin());
 }
 
-void Vadpcm_DecodeFrame(std::span<const uint8_t, kVadpcmFrameSize> frame, const PredictorBook& book,
+void DecodeVadpcmFrame(std::span<const uint8_t, kVadpcmFrameSize> frame, const PredictorBook& book,
                         VadpcmState& state, std::span<int16_t, kVadpcmFrameSamples> out) {
     const int scale = frame[0] >> 4;
     const auto predictor =
-        std::span(book).subspan(static_cast<size_t>(Vadpcm_PredictorIndex(frame[0])) * kPredictorOrder)
+        std::span(book).subspan(static_cast<size_t>(VadpcmPredictorIndex(frame[0])) * kPredictorOrder)
             .first<kPredictorOrder>();
-    Sound_DecodeVadpcm(frame.subspan<1, 4>(), out.first<8>(), scale, predictor, state);
-    Sound_DecodeVadpcm(frame.subspan<5, 4>(), out.last<8>(), scale, predictor, state);
+    DecodeVadpcmGroup(frame.subspan<1, 4>(), out.first<8>(), scale, predictor, state);
+    DecodeVadpcmGroup(frame.subspan<5, 4>(), out.last<8>(), scale, predictor, state);
 }
+
+}  // namespace sound

@@ -17,6 +17,8 @@
 
 #include "sound/sn64_bank.h"
 
+namespace sound {
+
 constexpr int kVadpcmFrameSize = 9;
 constexpr int kVadpcmFrameSamples = 16;
 
@@ -24,15 +26,17 @@ using VadpcmState = std::array<int16_t, 8>;  // the last 8 output samples
 
 // Decodes one group of 8 samples from 4 code bytes; the state's last two
 // samples feed the prediction and the outputs become the new state.
-void Sound_DecodeVadpcm(std::span<const uint8_t, 4> codes, std::span<int16_t, 8> out, int scale,
+void DecodeVadpcmGroup(std::span<const uint8_t, 4> codes, std::span<int16_t, 8> out, int scale,
                         std::span<const int16_t, kPredictorOrder> predictor, VadpcmState& state);
 
 // The predictor index named by a frame's header byte (0 to 15; books hold 8).
-inline int Vadpcm_PredictorIndex(uint8_t header) {
+inline int VadpcmPredictorIndex(uint8_t header) {
     return header & 0x0F;
 }
 
 // Decodes one 9-byte frame into 16 samples with predictor
-// Vadpcm_PredictorIndex(frame[0]) of the book, which the caller has checked.
-void Vadpcm_DecodeFrame(std::span<const uint8_t, kVadpcmFrameSize> frame, const PredictorBook& book,
+// VadpcmPredictorIndex(frame[0]) of the book, which the caller has checked.
+void DecodeVadpcmFrame(std::span<const uint8_t, kVadpcmFrameSize> frame, const PredictorBook& book,
                         VadpcmState& state, std::span<int16_t, kVadpcmFrameSamples> out);
+
+}  // namespace sound

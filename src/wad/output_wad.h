@@ -1,6 +1,6 @@
 #pragma once
 
-// The output IWAD, built in memory one lump at a time and written in one pass.
+// The output IWAD, built one lump at a time.
 //
 // File layout (little-endian):
 //   0   "IWAD"
@@ -12,36 +12,49 @@
 //   next lump's data starts), its own size and its 8-byte name, zero-filled
 //   after a shorter name, bit 7 of the first byte clear.
 //
-// Every lump added also feeds the CHECKSUM digest with its name and a zero
-// byte, its index and its size (both 32-bit, most significant byte first).
+// The CHECKSUM lump near the end is the MD5 digest of the list of lumps
+// before it: per lump its name and a zero byte, its index and its size (both
+// 32-bit, most significant byte first).
 
 #include <array>
 #include <cstdint>
-#include <string>
+#include <span>
 #include <string_view>
+#include <vector>
 
-#include "common/memory.h"
-#include "rom/iwad.h"
-#include "rom/md5.h"
+#include "common/file_contents.h"
+#include "common/log.h"
+#include "common/md5.h"
 
-struct OutputWad {
-    std::array<char, 4> identification{};
-    int32_t lumpCount = 0;
-    int32_t position = 0;
-    std::array<LumpEntry, kMaxLumps> directory{};
-    // Each lump's own bytes (its size's worth; the padding is written with it).
-    std::array<MemBlock, kMaxLumps> data;
+namespace wad {
+
+class IwadBuilder {
+public:
+    // Prints "Adding Lump: %s..." for every lump added; the log must outlive
+    // the builder.
+    explicit IwadBuilder(common::Log& log);
+
+    // Appends a lump under at most the first 8 characters of `name`. Fails
+    // when the directory is full (4096 lumps) or the file would reach 2 GiB.
+    void AddLump(std::string_view name, std::vector<uint8_t> data);
+    void AddMarker(std::string_view name) { AddLump(name, {}); }
+
+    // Appends "CHECKSUM", the digest of every lump added so far, and the
+    // marker "ENDOFWAD", and returns the file. The builder is spent.
+    common::FileContents Finish();
+
+private:
+    struct Entry {
+        int32_t position;
+        int32_t size;
+        std::array<char, 8> name;
+    };
+
+    common::Log& log_;
+    common::Md5 checksum_;
+    std::vector<Entry> directory_;
+    std::vector<std::vector<uint8_t>> data_;  // per lump, with its padding
+    int32_t position_;
 };
 
-extern OutputWad outputWad;
-extern Md5Context checksumContext;
-
-void Wad_InitOutput();
-// Appends a lump; `data` is read only when size > 0, and the output keeps its
-// own copy. At most 8 characters of the name are used.
-void Wad_AddLump(std::string_view name, int32_t size, const uint8_t* data);
-// Appends a lump of the block's size whose bytes the output takes over: the
-// encoded images, music and maps, most of the file, are not copied again.
-void Wad_AddLumpBlock(std::string_view name, MemBlock block);
-void Wad_ChecksumLump(std::string_view name, int32_t index, int32_t size);
-void Wad_WriteFile(const std::string& path);
+}  // namespace wad

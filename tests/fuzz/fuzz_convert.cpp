@@ -4,14 +4,12 @@
 // offset, and the sound block placed after it.
 
 #include <algorithm>
-#include <cstring>
+#include <new>
 
-#include "app/assemble.h"
-#include "app/convert.h"
-#include "common/fatal.h"
+#include "app/conversion.h"
+#include "common/error.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/load_game.h"
-#include "rom/rom_image.h"
 #include "support/rom_builder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,18 +22,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t iwadBytes = std::min<size_t>({iwadLength, rest.size(), fixture::kSoundBlockOffset - iwadOffset});
     const size_t soundBytes = std::min(rest.size() - iwadBytes, fixture::kImageSize - fixture::kSoundBlockOffset);
 
-    Convert_Reset();
-    MemBlock image = Mem_Alloc(static_cast<int32_t>(fixture::kImageSize));
+    app::ConversionInput conversion;
+    conversion.romFile.resize(fixture::kImageSize);
     const Bytes header = fixture::FixtureHeader(identity);
-    std::copy(header.begin(), header.end(), image.data());
-    std::copy_n(rest.begin(), iwadBytes, image.data() + iwadOffset);
+    std::copy(header.begin(), header.end(), conversion.romFile.begin());
+    std::copy_n(rest.begin(), iwadBytes, conversion.romFile.begin() + static_cast<std::ptrdiff_t>(iwadOffset));
     std::copy_n(rest.begin() + static_cast<std::ptrdiff_t>(iwadBytes), soundBytes,
-                image.data() + fixture::kSoundBlockOffset);
+                conversion.romFile.begin() + static_cast<std::ptrdiff_t>(fixture::kSoundBlockOffset));
+    conversion.romPath = "fuzz.z64";
+    conversion.cartridges = &rom::FixtureCartridges();
+    common::CollectedMessages messages;
+    common::Log log(messages);
     try {
-        Rom_Load(std::move(image), "fuzz.z64");
-        Convert_Stages();
-        Wad_AddOutputLumps();
-    } catch (const FatalError&) {
+        app::Convert(std::move(conversion), log);
+    } catch (const common::Error&) {
     }
     return 0;
 }

@@ -2,7 +2,7 @@
 // stored stream.
 
 #include "codec/lzss.h"
-#include "common/fatal.h"
+#include "common/error.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Bytes output(input.Take16());
     const Bytes stored = input.Rest();
     try {
-        Lzss_Decode(stored, output);
-    } catch (const FatalError&) {
+        codec::LzssDecode(stored, output);
+    } catch (const common::Error&) {
     }
     return 0;
 }

@@ -1,9 +1,10 @@
 // Map conversion: the input is MAP01 of a game image, stored plain (the
 // decoders have fuzz targets of their own).
 
-#include "common/fatal.h"
+#include "codec/huffman.h"
+#include "common/error.h"
 #include "fuzz/load_game.h"
-#include "map/maps.h"
+#include "maps/maps.h"
 
 namespace {
 
@@ -17,12 +18,13 @@ fixture::GameContent GameWithTextureNames() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static FuzzGame game(GameWithTextureNames());
+    static const FuzzGame game(GameWithTextureNames());
     const Bytes map(data, data + size);
-    game.ReplaceLump("MAP01", map, static_cast<int32_t>(size), false);
     try {
-        Map_ConvertMaps();
-    } catch (const FatalError&) {
+        LoadedGame loaded = game.WithLump("MAP01", map, static_cast<int32_t>(size), false);
+        codec::HuffmanDecoder huffman;
+        maps::ConvertMaps(loaded.iwad(), huffman, loaded.log());
+    } catch (const common::Error&) {
     }
     return 0;
 }

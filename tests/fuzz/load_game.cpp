@@ -3,58 +3,38 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
-#include "app/convert.h"
-#include "gfx/reset.h"
-#include "map/maps.h"
-#include "rom/iwad.h"
+#include "rom/cartridge.h"
 #include "support/gfx_builder.h"
-#include "rom/rom_image.h"
-#include "wad/output_wad.h"
 
-namespace {
-
-// Free bytes of the image, after the sound block, that receive the input.
-constexpr uint32_t kScratchOffset = 0x600000;
-constexpr size_t kScratchSize = 0x200000;
-
-}  // namespace
-
-FuzzGame::FuzzGame(const fixture::GameContent& game) {
-    Convert_Reset();
-    const Bytes image = game.Build().image;
-    MemBlock block = Mem_Alloc(static_cast<int32_t>(image.size()));
-    std::memcpy(block.data(), image.data(), image.size());
-    Rom_Load(std::move(block), "fuzz.z64");
-    const uint8_t* directory = romImage.bytes().data() + iwadDirectory.offset + iwadDirectory.directoryOffset;
-    directory_.assign(directory, directory + 16 * iwadDirectory.numLumps);
+FuzzGame::FuzzGame(const fixture::GameContent& game) : names_(game.LumpNames()) {
+    const fixture::BuiltRom rom = game.Build();
+    iwad_ = rom.iwadOffset;
+    directory_ = rom.iwadOffset + rom.directoryOffset;
+    scratch_ = directory_ + 16 * names_.size();
+    image_.assign(rom.image.begin(), rom.image.begin() + static_cast<std::ptrdiff_t>(scratch_));
 }
 
-void FuzzGame::ReplaceLump(const std::string& name, const Bytes& stored, int32_t size, bool compressed) {
-    const int index = Wad_FindLumpNum(name);
-    if (index < 0) {
+LoadedGame FuzzGame::WithLump(const std::string& name, const Bytes& stored, int32_t size, bool compressed) const {
+    const auto found = std::find(names_.rbegin(), names_.rend(), name);
+    if (found == names_.rend()) {
         throw std::invalid_argument("no lump " + name);
     }
-    uint8_t* image = romImage.bytes().data();
-    uint8_t* directory = image + iwadDirectory.offset + iwadDirectory.directoryOffset;
-    std::copy(directory_.begin(), directory_.end(), directory);
-    const size_t length = std::min(stored.size(), kScratchSize);
-    std::copy_n(stored.begin(), length, image + kScratchOffset);
-
-    uint8_t* entry = directory + 16 * index;
-    const uint32_t position = kScratchOffset - static_cast<uint32_t>(iwadDirectory.offset);
+    const size_t index = static_cast<size_t>(names_.rend() - found) - 1;
+    Bytes image = image_;
+    image.insert(image.end(), stored.begin(), stored.end());
+    uint8_t* entry = image.data() + directory_ + 16 * index;
+    const auto position = static_cast<uint32_t>(scratch_ - iwad_);
     std::memcpy(entry, &position, 4);
     std::memcpy(entry + 4, &size, 4);
     entry[8] = static_cast<uint8_t>(compressed ? entry[8] | 0x80 : entry[8] & 0x7F);
-
-    Wad_ResetIwad();
-    Wad_FindIwadLocation();
-    Gfx_Reset();
-    Map_Reset();
-    Wad_InitOutput();
+    const common::Md5Digest digest =
+        rom::IdentificationDigest(rom::CartridgeHeader(image), static_cast<uint32_t>(image.size()));
+    const rom::CartridgeTable table{std::span(&digest, 1), rom::ProductCartridges().revisions};
+    return LoadedGame(image, "fuzz.z64", table);
 }
 
 int FuzzGame::EnterContentDirectory() {

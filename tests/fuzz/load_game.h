@@ -1,28 +1,37 @@
 #pragma once
 
-// A game image loaded once per fuzzing process, whose lumps a fuzz target
-// replaces with its input before running a stage. Rebuilding and reopening
-// an 8 MiB image for every input would be far slower.
+// A game image built once per fuzzing process, in which a fuzz target
+// replaces one lump with its input before running a stage. The image is cut
+// short after the embedded IWAD's directory, where the input is appended,
+// and identified by a table that accepts exactly that image: copying a whole
+// 8 MiB cartridge for every input would be far slower.
 
 #include <string>
 
+#include "rom/cartridge_table.h"
 #include "support/game_builder.h"
+#include "support/in_process.h"
 
 class FuzzGame {
 public:
     explicit FuzzGame(const fixture::GameContent& game);
+    FuzzGame(const FuzzGame&) = delete;
+    FuzzGame& operator=(const FuzzGame&) = delete;
 
-    // Points the embedded directory entry `name` at `stored` (copied into a
-    // free area of the image) with this plain size and compression flag, and
-    // rereads the directory. Tables of earlier runs are cleared.
-    void ReplaceLump(const std::string& name, const Bytes& stored, int32_t size, bool compressed);
+    // The game with directory entry `name` pointing at `stored` (appended to
+    // the image) with this plain size and compression flag.
+    LoadedGame WithLump(const std::string& name, const Bytes& stored, int32_t size, bool compressed) const;
 
     // Makes the project's root the working directory, so that the output
     // assembly finds the Content files; returns 0.
     static int EnterContentDirectory();
 
 private:
-    Bytes directory_;  // the embedded directory as built, restored before each replacement
+    Bytes image_;
+    std::vector<std::string> names_;  // the embedded directory's names, in order
+    uint32_t iwad_ = 0;               // where the embedded IWAD starts in the image
+    uint32_t directory_ = 0;          // where its directory starts
+    size_t scratch_ = 0;              // where the input goes: the image's end
 };
 
 // A minimal game with one image of every kind: a 4-bit sprite, an 8-bit

@@ -38,12 +38,26 @@ Bytes SizedStream(size_t plainSize, const Bytes& stored, unsigned divisor) {
     return seed;
 }
 
+// Two lumps for the Huffman target: both plain sizes, the first stream's
+// length, then both streams.
+Bytes TwoHuffmanLumps(const Bytes& first, const Bytes& second) {
+    const Bytes firstStored = HuffEncode(first);
+    Bytes seed;
+    PutBe16(seed, static_cast<uint32_t>(first.size()));
+    PutBe16(seed, static_cast<uint32_t>(second.size()));
+    PutBe16(seed, static_cast<uint32_t>(firstStored.size()));
+    seed.insert(seed.end(), firstStored.begin(), firstStored.end());
+    const Bytes secondStored = HuffEncode(second);
+    seed.insert(seed.end(), secondStored.begin(), secondStored.end());
+    return seed;
+}
+
 void CodecSeeds(const fs::path& directory) {
     int number = 0;
     for (size_t size : {16u, 200u, 3000u, 20000u}) {
         const Bytes plain = SamplePlain(size, static_cast<unsigned>(number));
         WriteSeed(directory, "fuzz_lzss", number, SizedStream(size, LzEncode(plain), 1));
-        WriteSeed(directory, "fuzz_huffman", number, SizedStream(size, HuffEncode(plain), 1));
+        WriteSeed(directory, "fuzz_huffman", number, TwoHuffmanLumps(plain, SamplePlain(size / 2 + 5, 9)));
         ++number;
     }
 }

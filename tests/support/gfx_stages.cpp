@@ -1,39 +1,48 @@
 #include "support/gfx_stages.h"
 
+#include "codec/huffman.h"
 #include "gfx/graphics.h"
+#include "gfx/output_images.h"
 #include "gfx/sprites.h"
 #include "gfx/textures.h"
 #include "support/in_process.h"
-#include "wad/output_wad.h"
 
-std::vector<ImageLump> ConvertImages(const Bytes& image) {
-    LoadedRom loaded(image);
-    Gfx_ConvertSprites();
-    Gfx_ConvertGraphics();
-    Gfx_ConvertTextures();
-    Wad_InitOutput();
-    for (const SpriteRecord& sprite : Gfx_NormalSprites()) {
-        Gfx_AddSprite(sprite);
+std::vector<ImageLump> ConvertImages(const Bytes& image, std::string* messages) {
+    LoadedGame game(image);
+    return ConvertImages(game, messages);
+}
+
+std::vector<ImageLump> ConvertImages(LoadedGame& game, std::string* messages) {
+    const rom::EmbeddedIwad& iwad = game.iwad();
+    const gfx::SpriteSet sprites = gfx::ConvertSprites(iwad, game.cartridge().revision(), game.log());
+    const std::vector<gfx::GraphicRecord> graphics = gfx::ConvertGraphics(iwad, game.cartridge().revision(), game.log());
+    codec::HuffmanDecoder huffman;
+    const std::vector<gfx::TextureRecord> textures = gfx::ConvertTextures(iwad, huffman, game.log());
+    if (messages != nullptr) {
+        *messages = game.messages();
     }
-    for (const SpritePalette& palette : Gfx_SpritePalettes()) {
-        Gfx_AddPaletteLump(palette);
-    }
-    for (const TextureRecord& texture : Gfx_Textures()) {
-        Gfx_AddTexture(texture);
-    }
-    for (const GraphicRecord& graphic : Gfx_Graphics()) {
-        if (graphic.pixels) {
-            Gfx_AddGraphic(graphic);
-        }
-    }
-    for (const SpriteRecord& sprite : Gfx_HudSprites()) {
-        Gfx_AddHudSprite(sprite);
-    }
+
+    const gfx::OutputImages images(iwad, sprites);
     std::vector<ImageLump> lumps;
-    for (int i = 0; i < outputWad.lumpCount; ++i) {
-        const LumpEntry& entry = outputWad.directory[static_cast<size_t>(i)];
-        const uint8_t* data = outputWad.data[static_cast<size_t>(i)].data();
-        lumps.push_back({std::string(entry.rawName()), Bytes(data, data + entry.size)});
+    const auto add = [&](int lumpIndex, const gfx::IndexedImage& png) {
+        lumps.push_back({std::string(rom::LumpName(iwad.entry(lumpIndex).name).view()), gfx::EncodePng(png)});
+    };
+    gfx::SpritePaletteChoice choice;
+    for (const gfx::SpriteRecord& sprite : sprites.normal) {
+        add(sprite.lumpIndex, images.NormalSprite(sprite, sprite.fullPalette ? choice.Choose(sprite, sprites, iwad)
+                                                                             : gfx::Palette256{}));
+    }
+    for (const gfx::SpritePalette& palette : sprites.palettes) {
+        lumps.push_back({std::string(palette.name.data(), strnlen(palette.name.data(), 8)), gfx::PaletteLump(palette)});
+    }
+    for (const gfx::TextureRecord& texture : textures) {
+        add(texture.lumpIndex, images.Texture(texture));
+    }
+    for (const gfx::GraphicRecord& graphic : graphics) {
+        add(graphic.lumpIndex, images.Graphic(graphic));
+    }
+    for (const gfx::SpriteRecord& sprite : sprites.hud) {
+        add(sprite.lumpIndex, images.HudSprite(sprite));
     }
     return lumps;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/bytes.h"
+#include "support/in_process.h"
 #include "support/gfx_builder.h"
 #include "support/png_reader.h"
 
@@ -17,10 +18,12 @@ struct ImageLump {
     Bytes data;
 };
 
-// Loads the image, runs the sprite, graphics and texture stages, then adds
-// their lumps to a fresh output IWAD as the output assembly orders them:
-// normal sprites, sprite palettes, textures, graphics, HUD sprites.
-std::vector<ImageLump> ConvertImages(const Bytes& image);
+// Loads the image, runs the sprite, graphics and texture stages, then makes
+// their lumps as the output assembly orders them: normal sprites, sprite
+// palettes, textures, graphics, HUD sprites. The stages' progress messages
+// go to `messages` when given.
+std::vector<ImageLump> ConvertImages(const Bytes& image, std::string* messages = nullptr);
+std::vector<ImageLump> ConvertImages(LoadedGame& game, std::string* messages = nullptr);
 
 // The data of the lump of this name; fails the test when there is none.
 Bytes LumpData(const std::vector<ImageLump>& lumps, const std::string& name);

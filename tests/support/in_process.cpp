@@ -1,12 +1,5 @@
 #include "support/in_process.h"
 
-#include "app/convert.h"
-#include "common/path.h"
-#include "rom/rom_image.h"
-
-LoadedRom::LoadedRom(const Bytes& image, const std::string& fileName) {
-    dir_.WriteFile(fileName, image);
-    Convert_Reset();
-    Path_Init(romPaths, (dir_ / fileName).string());
-    Rom_Open();
-}
+LoadedGame::LoadedGame(const Bytes& image, const std::string& fileName, const rom::CartridgeTable& table)
+    : cartridge_(std::make_unique<rom::Cartridge>(rom::LoadCartridge(image, fileName, table))),
+      iwad_(std::make_unique<rom::EmbeddedIwad>(*cartridge_)) {}

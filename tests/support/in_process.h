@@ -1,32 +1,57 @@
 #pragma once
 
-// Runs stages of the converter inside the test process. Fatal errors arrive
-// as FatalError exceptions (the tests link the throwing variant).
+// Runs stages of the converter inside the test process, on values built by
+// the test: a loaded cartridge and its embedded IWAD, or a sound image.
 
+#include <memory>
 #include <string>
 
-#include "common/fatal.h"
+#include "common/error.h"
+#include "common/log.h"
+#include "rom/cartridge.h"
+#include "rom/iwad.h"
+#include "support/bytes.h"
 #include "support/rom_builder.h"
 #include "support/run_converter.h"
 
-// Writes the image into a scratch directory under `fileName`, resets every
-// program-wide table and runs Rom_Open on it.
-class LoadedRom {
+// A fixture image loaded as the command line loads it (under `fileName`,
+// with the fixture cartridge table), with its embedded IWAD, and a log that
+// collects the progress messages.
+class LoadedGame {
 public:
-    explicit LoadedRom(const Bytes& image, const std::string& fileName = "rom.z64");
-    const ScratchDir& dir() const { return dir_; }
+    explicit LoadedGame(const Bytes& image, const std::string& fileName = "rom.z64",
+                        const rom::CartridgeTable& table = rom::FixtureCartridges());
+
+    const rom::Cartridge& cartridge() const { return *cartridge_; }
+    const rom::EmbeddedIwad& iwad() const { return *iwad_; }
+    common::Log& log() { return log_; }
+    const std::string& messages() const { return messages_.text(); }
 
 private:
-    ScratchDir dir_;
+    std::unique_ptr<rom::Cartridge> cartridge_;
+    std::unique_ptr<rom::EmbeddedIwad> iwad_;
+    common::CollectedMessages messages_;
+    common::Log log_{messages_};
 };
 
-// The message of the FatalError that `action` throws, or "" when it returns.
+// The message of the common::Error that `action` throws, or "" when it returns.
 template <typename Action>
 std::string FatalMessageOf(Action&& action) {
     try {
         action();
-    } catch (const FatalError& error) {
+    } catch (const common::Error& error) {
         return error.what();
     }
     return "";
 }
+
+// A log whose messages the test does not look at.
+class QuietLog {
+public:
+    common::Log& log() { return log_; }
+    const std::string& messages() const { return messages_.text(); }
+
+private:
+    common::CollectedMessages messages_;
+    common::Log log_{messages_};
+};

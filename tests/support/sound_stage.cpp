@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
-#include "app/convert.h"
-#include "rom/rom_image.h"
+#include "common/log.h"
 
-void LoadSoundImage(const Bytes& block, size_t lead, size_t tail) {
-    Convert_Reset();
-    // Cartridge images are a multiple of 4 bytes long; the tag scans rely on it.
-    const size_t length = (lead + block.size() + tail + 3) & ~size_t{3};
-    MemBlock image = Mem_Alloc(static_cast<int32_t>(length));
-    std::copy(block.begin(), block.end(), image.data() + lead);
-    romImage.data = std::move(image);
+Bytes SoundOnlyImage(const Bytes& block, size_t lead, size_t tail) {
+    Bytes image((lead + block.size() + tail + 3) & ~size_t{3});
+    std::copy(block.begin(), block.end(), image.begin() + static_cast<std::ptrdiff_t>(lead));
+    return image;
+}
+
+app::SoundResults RunSoundStageOn(const Bytes& block, size_t lead, size_t tail) {
+    common::CollectedMessages messages;
+    common::Log log(messages);
+    return app::RunSoundStage(SoundOnlyImage(block, lead, tail), log);
 }

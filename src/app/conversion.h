@@ -1,0 +1,61 @@
+#pragma once
+
+// The whole conversion as one call: from a cartridge image's bytes to the
+// bytes of MURKEN.WAD and ROVAROD.SF2. The command line, the tests, the fuzz
+// targets and the benchmarks all go through here.
+//
+//   ROM file bytes ──LoadCartridge──> rom::Cartridge ──> rom::EmbeddedIwad
+//   sound stage (private copy):  sound::Sn64Bank, music::Sequences,
+//                                sound::SoundFontBuilder
+//   gfx::ConvertSprites / ConvertGraphics ──> SpriteSet, GraphicRecords
+//   gfx::ConvertTextures ──> TextureRecords ┐ one codec::HuffmanDecoder,
+//   maps::ConvertMaps ──> ConvertedMaps     ┘ its window carried over
+//   AssembleIwad(all of them, Content files) ──> MURKEN.WAD
+//   sound::SoundFontFile(builder) ──> ROVAROD.SF2
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/file_contents.h"
+#include "common/log.h"
+#include "rom/cartridge_table.h"
+
+namespace app {
+
+// Given a path such as "Content/PALPLAY3.ACT", the file's bytes; fails
+// (common::Error) when it cannot be read.
+using ContentReader = std::function<std::vector<uint8_t>(const std::string& path)>;
+
+// Reads Content files along the data directories, as the command line does.
+std::vector<uint8_t> ReadContentFromDataDirectories(const std::string& path);
+
+struct ConversionInput {
+    std::vector<uint8_t> romFile;  // the ROM file's bytes as read
+    std::string romPath;           // as typed: without a recognisable magic its name tells the byte order
+    const rom::CartridgeTable* cartridges = &rom::ProductCartridges();
+    ContentReader readContent = ReadContentFromDataDirectories;
+    // Worker threads: 0 for one per hardware thread, 1 to run everything on
+    // the calling thread. The outputs and messages are the same for any.
+    unsigned jobs = 1;
+};
+
+struct ConvertedFiles {
+    common::FileContents iwad;       // MURKEN.WAD
+    common::FileContents soundFont;  // ROVAROD.SF2
+};
+
+// Runs every stage and assembles both files. Progress goes to `log`, in the
+// order the stages run. Input the converter refuses throws common::Error with
+// the message the command line prints; exhausted memory throws
+// std::bad_alloc. Nothing is written anywhere.
+ConvertedFiles Convert(ConversionInput input, common::Log& log);
+
+// Writes both files into `directory` ("." for the current one), the IWAD
+// first, each durable before its line "Sucessfully created <directory>/<name>"
+// is printed, after "Writing IWAD File..." and "Writing Soundfont File..."
+// respectively. Fails with the output file's messages.
+void WriteOutputs(const ConvertedFiles& files, const std::string& directory, common::Log& log);
+
+}  // namespace app

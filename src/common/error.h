@@ -1,0 +1,27 @@
+#pragma once
+
+// The one way a conversion fails. Every check that refuses its input throws
+// an Error whose text is the message the command line prints after
+// "ERROR: "; the stages write nothing outside their own return values, so
+// nothing needs to be undone. Running out of memory surfaces as
+// std::bad_alloc and is reported with kOutOfMemory.
+
+#include <stdexcept>
+#include <string>
+
+#define MURKEN_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+
+namespace common {
+
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* kOutOfMemory = "Mem_Alloc: Out of memory";
+
+// Throws an Error with the message formatted the printf way; like every
+// console message it is cut to 1023 characters.
+[[noreturn]] void Fail(const char* format, ...) MURKEN_PRINTF(1, 2);
+
+}  // namespace common

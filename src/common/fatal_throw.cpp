@@ -1,5 +1,0 @@
-#include "common/fatal.h"
-
-void Sys_Terminate(const char* message) {
-    throw FatalError(message);
-}

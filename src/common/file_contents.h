@@ -1,0 +1,35 @@
+#pragma once
+
+// The bytes of an output file, kept as the pieces it was built from (the
+// IWAD's lumps, the SoundFont's sample pool) so that the whole file never
+// needs a second copy in memory. The pieces are written in order, one write
+// each.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace common {
+
+struct FileContents {
+    std::vector<std::vector<uint8_t>> pieces;
+
+    size_t size() const {
+        size_t total = 0;
+        for (const auto& piece : pieces) {
+            total += piece.size();
+        }
+        return total;
+    }
+
+    std::vector<uint8_t> Joined() const {
+        std::vector<uint8_t> bytes;
+        bytes.reserve(size());
+        for (const auto& piece : pieces) {
+            bytes.insert(bytes.end(), piece.begin(), piece.end());
+        }
+        return bytes;
+    }
+};
+
+}  // namespace common

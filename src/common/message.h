@@ -1,0 +1,13 @@
+#pragma once
+
+// Console messages and error messages are formatted into a buffer of 1024
+// bytes and cut there: a message holds at most 1023 characters.
+
+#include <cstdarg>
+#include <string>
+
+namespace common {
+
+std::string FormatMessage(const char* format, va_list args);
+
+}  // namespace common

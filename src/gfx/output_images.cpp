@@ -1,0 +1,46 @@
+#include "gfx/output_images.h"
+
+namespace gfx {
+
+namespace {
+constexpr int kFullPaletteBlocks = kFullPalette / kPaletteBlock;
+}  // namespace
+
+IndexedImage OutputImages::Image(int lumpIndex, int width, int height, int bitDepth, std::span<const uint8_t> pixels,
+                                 int paletteBlocks, const Palette256& palette) const {
+    IndexedImage image;
+    image.width = width;
+    image.height = height;
+    image.bitDepth = bitDepth;
+    image.pixels = pixels;
+    image.paletteBlocks = paletteBlocks;
+    image.palette = palette;
+    image.transparentIndexZero =
+        IndexZeroTransparent(palette, paletteBlocks, rom::LumpName(iwad_.entry(lumpIndex).name).view());
+    image.grab = sprites_.GrabFor(lumpIndex);
+    return image;
+}
+
+IndexedImage OutputImages::NormalSprite(const SpriteRecord& sprite, const Palette256& chosenPalette) const {
+    if (sprite.fullPalette) {
+        return Image(sprite.lumpIndex, sprite.width, sprite.height, 8, sprite.pixels, kFullPaletteBlocks,
+                     chosenPalette);
+    }
+    return Image(sprite.lumpIndex, sprite.width, sprite.height, 4, sprite.pixels, 1, sprite.palette);
+}
+
+IndexedImage OutputImages::HudSprite(const SpriteRecord& sprite) const {
+    return Image(sprite.lumpIndex, sprite.width, sprite.height, 8, sprite.pixels, kFullPaletteBlocks, sprite.palette);
+}
+
+IndexedImage OutputImages::Texture(const TextureRecord& texture) const {
+    return Image(texture.lumpIndex, texture.width, texture.height, 4, texture.pixels, texture.paletteCount,
+                 texture.palettes);
+}
+
+IndexedImage OutputImages::Graphic(const GraphicRecord& graphic) const {
+    return Image(graphic.lumpIndex, graphic.width, graphic.height, 8, graphic.pixels, kFullPaletteBlocks,
+                 graphic.palette);
+}
+
+}  // namespace gfx

@@ -1,0 +1,179 @@
+#include "gfx/png_encoder.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <new>
+
+#include "common/byteorder.h"
+#include "common/error.h"
+
+namespace gfx {
+
+namespace {
+
+// Sky and backdrop pictures whose black index 0 is part of the picture.
+constexpr std::string_view kOpaqueNames[] = {"FIRE", "EVIL", "SPACE", "CLOUD", "FINAL"};
+
+// What libpng produces for one image. An exhausted heap is reported to
+// libpng, which returns to the error point of WritePng.
+struct PngOutput {
+    std::vector<uint8_t> bytes;
+    bool exhausted = false;
+};
+
+void WriteToMemory(png_structp png, png_bytep data, png_size_t length) {
+    auto* output = static_cast<PngOutput*>(png_get_io_ptr(png));
+    try {
+        output->bytes.insert(output->bytes.end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        output->exhausted = true;
+        png_error(png, "Out of memory");
+    }
+}
+
+// The libpng write and info structures, destroyed together.
+class PngWriter {
+public:
+    PngWriter() {
+        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        if (png_ == nullptr) {
+            common::Fail("Png_Create: Failed getting png_ptr");
+        }
+        info_ = png_create_info_struct(png_);
+        if (info_ == nullptr) {
+            png_destroy_write_struct(&png_, nullptr);
+            common::Fail("Png_Create: Failed getting info_ptr");
+        }
+    }
+    ~PngWriter() { png_destroy_write_struct(&png_, &info_); }
+    PngWriter(const PngWriter&) = delete;
+    PngWriter& operator=(const PngWriter&) = delete;
+
+    png_structp png() const { return png_; }
+    png_infop info() const { return info_; }
+
+private:
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+};
+
+std::vector<png_color> BuildPlte(int paletteBlocks, std::span<const Rgba32> palette) {
+    std::vector<png_color> plte(static_cast<size_t>(std::max(paletteBlocks, 0)) * kPaletteBlock);
+    for (size_t i = 0; i < plte.size() && i < palette.size(); ++i) {
+        plte[i] = {palette[i].r, palette[i].g, palette[i].b};
+    }
+    return plte;
+}
+
+// Everything the libpng calls need, prepared before the error point so that
+// no object with a destructor lives across it.
+struct EncodeJob {
+    const IndexedImage& image;
+    std::span<const png_color> plte;
+    std::span<uint8_t> row;
+    PngOutput* output;
+};
+
+// Hands the rows to libpng one at a time, each as one pixel per byte.
+void WriteRows(png_structp png, const EncodeJob& job) {
+    const IndexedImage& image = job.image;
+    const size_t inputRowBytes = image.bitDepth == 4 ? (static_cast<size_t>(image.width) + 1) / 2 : image.width;
+    png_bytep rowPointer = job.row.data();
+    for (int y = 0; y < image.height; ++y) {
+        const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * inputRowBytes;
+        if (image.bitDepth == 4) {
+            for (int x = 0; x < image.width; x += 2) {
+                const uint8_t b = *in++;
+                job.row[x] = b & 0x0F;
+                if (x + 1 < image.width) {
+                    job.row[x + 1] = static_cast<uint8_t>(b >> 4);
+                }
+            }
+        } else {
+            std::memcpy(job.row.data(), in, inputRowBytes);
+        }
+        png_write_rows(png, &rowPointer, 1);
+    }
+}
+
+// The libpng calls, in the order that fixes the file's chunk order. Returns
+// false when libpng reported an error.
+bool WritePng(png_structp png, png_infop info, const EncodeJob& job) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    const IndexedImage& image = job.image;
+    png_set_write_fn(png, job.output, WriteToMemory, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
+                 image.bitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, job.plte.data(), static_cast<int>(job.plte.size()));
+    if (image.transparentIndexZero) {
+        const png_byte alpha = 0;
+        png_set_tRNS(png, info, &alpha, 1, nullptr);
+    }
+    png_write_info(png, info);
+    if (image.grab) {
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("grAb"), image.grab->data(), image.grab->size());
+    }
+    png_set_packing(png);
+    png_set_packswap(png);
+    WriteRows(png, job);
+    png_write_end(png, info);
+    return true;
+}
+
+size_t PixelInputSize(int width, int height, int bitDepth) {
+    if (width <= 0 || height <= 0) {
+        return 0;
+    }
+    const size_t rowBytes = bitDepth == 4 ? (static_cast<size_t>(width) + 1) / 2 : static_cast<size_t>(width);
+    return rowBytes * static_cast<size_t>(height);
+}
+
+}  // namespace
+
+GrabOffsets MakeGrabOffsets(int32_t x, int32_t y) {
+    GrabOffsets offsets;
+    common::WriteBe32(offsets.data(), static_cast<uint32_t>(x));
+    common::WriteBe32(offsets.data() + 4, static_cast<uint32_t>(y));
+    return offsets;
+}
+
+bool IndexZeroTransparent(std::span<const Rgba32> palette, int paletteBlocks, std::string_view lumpName) {
+    if (paletteBlocks <= 0) {
+        return false;
+    }
+    const Rgba32 first = palette.empty() ? Rgba32{} : palette[0];
+    if (first.r != 0 || first.g != 0 || first.b != 0) {
+        return false;
+    }
+    return std::find(std::begin(kOpaqueNames), std::end(kOpaqueNames), lumpName) == std::end(kOpaqueNames);
+}
+
+std::vector<uint8_t> EncodePng(const IndexedImage& image) {
+    if (image.pixels.size() < PixelInputSize(image.width, image.height, image.bitDepth)) {
+        common::Fail("Png_Create: %zu pixel bytes for a %ix%i image", image.pixels.size(), image.width, image.height);
+    }
+    const std::vector<png_color> plte = BuildPlte(image.paletteBlocks, image.palette);
+    std::vector<uint8_t> row(static_cast<size_t>(std::max(image.width, 0)));
+    PngOutput output;
+    const EncodeJob job{image, plte, row, &output};
+    bool written = false;
+    {
+        PngWriter writer;
+        written = WritePng(writer.png(), writer.info(), job);
+    }
+    if (!written) {
+        if (output.exhausted) {
+            throw std::bad_alloc();
+        }
+        common::Fail("Png_Create: Failed on setjmp");
+    }
+    return std::move(output.bytes);
+}
+
+}  // namespace gfx

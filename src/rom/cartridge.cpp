@@ -1,0 +1,126 @@
+#include "rom/cartridge.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/byteorder.h"
+#include "common/error.h"
+
+namespace rom {
+
+namespace {
+
+// Without a recognisable magic the name decides: the first of ".z64", ".n64"
+// and ".v64" found anywhere in the path.
+ByteOrder ByteOrderFromName(std::string_view path) {
+    if (path.find(".z64") != std::string_view::npos) {
+        return ByteOrder::Cartridge;
+    }
+    if (path.find(".n64") != std::string_view::npos) {
+        return ByteOrder::Swapped16;
+    }
+    return ByteOrder::Reversed32;
+}
+
+bool HasRomExtension(std::string_view path) {
+    for (std::string_view extension : {".z64", ".n64", ".v64"}) {
+        if (path.find(extension) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<ByteOrder> ByteOrderFromMagic(std::span<const uint8_t> image) {
+    if (image.size() < 4) {
+        return std::nullopt;
+    }
+    switch (common::ReadBe32(image.data())) {
+        case 0x80371240: return ByteOrder::Cartridge;
+        case 0x37804012: return ByteOrder::Swapped16;
+        case 0x40123780: return ByteOrder::Reversed32;
+        default: return std::nullopt;
+    }
+}
+
+ByteOrder DumpByteOrder(std::span<const uint8_t> image, std::string_view path) {
+    return ByteOrderFromMagic(image).value_or(ByteOrderFromName(path));
+}
+
+void Normalise(std::span<uint8_t> image, ByteOrder order) {
+    switch (order) {
+        case ByteOrder::Cartridge:
+            break;
+        case ByteOrder::Swapped16:
+            for (size_t i = 0; i + 2 <= image.size(); i += 2) {
+                std::swap(image[i], image[i + 1]);
+            }
+            break;
+        case ByteOrder::Reversed32:
+            for (size_t i = 0; i + 4 <= image.size(); i += 4) {
+                std::reverse(image.begin() + static_cast<std::ptrdiff_t>(i),
+                             image.begin() + static_cast<std::ptrdiff_t>(i + 4));
+            }
+            break;
+    }
+}
+
+CartridgeHeader::CartridgeHeader(std::span<const uint8_t> image) {
+    std::copy_n(image.begin(), std::min(image.size(), kSize), bytes.begin());
+    for (size_t i = kTitleOffset; i < kSize && bytes[i] != 0; ++i) {
+        uint8_t& c = bytes[i];
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<uint8_t>(c - 'a' + 'A');
+        }
+    }
+}
+
+std::string_view CartridgeHeader::title() const {
+    const auto* text = reinterpret_cast<const char*>(bytes.data() + kTitleOffset);
+    return {text, strnlen(text, kSize - kTitleOffset)};
+}
+
+common::Md5Digest IdentificationDigest(const CartridgeHeader& header, uint32_t imageLength) {
+    const uint8_t* h = header.bytes.data();
+    common::Md5 md5;
+    md5.Update({h, 4});
+    // Each header word is taken as a little-endian number and fed most
+    // significant byte first, which reverses its stored bytes.
+    for (int offset = 0x04; offset <= 0x14; offset += 4) {
+        md5.UpdateInt(common::ReadLe32(h + offset));
+    }
+    md5.UpdateString(header.title());
+    md5.Update({h + 0x3B, 1});
+    md5.Update({h + CartridgeHeader::kRegionOffset, 1});
+    md5.Update({h + CartridgeHeader::kRevisionOffset, 1});
+    md5.UpdateInt(common::ReadLe16(h + 0x3C));
+    md5.UpdateInt(imageLength);
+    return md5.Finish();
+}
+
+Cartridge::Cartridge(std::vector<uint8_t> bytes, const CartridgeRevision& revision)
+    : bytes_(std::move(bytes)), header_(bytes_), revision_(&revision) {}
+
+Cartridge LoadCartridge(std::vector<uint8_t> file, std::string_view path, const CartridgeTable& table) {
+    if (file.empty()) {
+        common::Fail("Rom_Open: Rom file length <= 0");
+    }
+    if (!HasRomExtension(path)) {
+        common::Fail("RIvo_RomOpen: Not a valid n64 rom..");
+    }
+    Normalise(file, DumpByteOrder(file, path));
+    const CartridgeHeader header(file);
+    const common::Md5Digest digest = IdentificationDigest(header, static_cast<uint32_t>(file.size()));
+    if (std::find(table.digests.begin(), table.digests.end(), digest) == table.digests.end()) {
+        common::Fail("Rom checksum verification failed. Rom is either broken or corrupted");
+    }
+    const CartridgeRevision* revision = table.FindRevision(header.region(), header.revision());
+    if (revision == nullptr) {
+        common::Fail("Wad_FindIwadLocation: Unable to locate IWAD. Possible invalid ROM..");
+    }
+    return Cartridge(std::move(file), *revision);
+}
+
+}  // namespace rom

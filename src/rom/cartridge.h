@@ -1,0 +1,99 @@
+#pragma once
+
+// The cartridge image, read whole, brought into the cartridge's own
+// big-endian byte order and identified. Once loaded it is only read.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "common/md5.h"
+#include "rom/cartridge_table.h"
+
+namespace rom {
+
+// How a dump stores the cartridge's bytes. Every cartridge begins with the
+// bytes 80 37 12 40; how a dump stores them tells how it was made.
+enum class ByteOrder {
+    Cartridge,   // as the cartridge holds them
+    Swapped16,   // the two bytes of every 16-bit unit exchanged
+    Reversed32,  // the four bytes of every 32-bit unit reversed
+};
+
+// The order the first four bytes show, if they are the cartridge's magic in
+// one of the three orders.
+std::optional<ByteOrder> ByteOrderFromMagic(std::span<const uint8_t> image);
+
+// The order of a dump read from `path`: the magic's, or without a
+// recognisable magic the first of ".z64", ".n64" (Swapped16) and ".v64"
+// (Reversed32) found anywhere in the path.
+ByteOrder DumpByteOrder(std::span<const uint8_t> image, std::string_view path);
+
+// Brings a dump's bytes into cartridge order; bytes after the last whole
+// unit stay as they are.
+void Normalise(std::span<uint8_t> image, ByteOrder order);
+
+// Bytes 0 to 63 of the normalised image, with the title upper-cased:
+//   0x00  4 bytes   identification bytes
+//   0x04  5 words   fed to the identification digest
+//   0x20  text      title, up to its first zero byte (or the header's end)
+//   0x3B  1 byte, 0x3C 2 bytes   fed to the identification digest
+//   0x3E  region code 'E', 'J' or 'P'
+//   0x3F  revision 0 or 1
+struct CartridgeHeader {
+    static constexpr size_t kSize = 64;
+    static constexpr size_t kTitleOffset = 0x20;
+    static constexpr size_t kRegionOffset = 0x3E;
+    static constexpr size_t kRevisionOffset = 0x3F;
+
+    // A short image yields a header padded with zeros; it cannot pass the
+    // identification, which is where it is refused.
+    explicit CartridgeHeader(std::span<const uint8_t> image);
+
+    std::array<uint8_t, kSize> bytes{};
+
+    uint8_t region() const { return bytes[kRegionOffset]; }
+    uint8_t revision() const { return bytes[kRevisionOffset]; }
+    std::string_view title() const;
+};
+
+// The MD5 digest of the identification message: the header's fields and the
+// image length, in the order the accepted digests were made.
+common::Md5Digest IdentificationDigest(const CartridgeHeader& header, uint32_t imageLength);
+
+class Cartridge {
+public:
+    std::span<const uint8_t> bytes() const { return bytes_; }
+    size_t size() const { return bytes_.size(); }
+    const CartridgeHeader& header() const { return header_; }
+    // The known revision the header names; lives as long as its table.
+    const CartridgeRevision& revision() const { return *revision_; }
+
+    // Whether `count` bytes from `offset` lie inside the image.
+    bool Contains(int64_t offset, int64_t count) const {
+        const auto length = static_cast<int64_t>(bytes_.size());
+        return offset >= 0 && count >= 0 && offset <= length && count <= length - offset;
+    }
+
+private:
+    friend Cartridge LoadCartridge(std::vector<uint8_t> file, std::string_view path, const CartridgeTable& table);
+    Cartridge(std::vector<uint8_t> bytes, const CartridgeRevision& revision);
+
+    std::vector<uint8_t> bytes_;
+    CartridgeHeader header_;
+    const CartridgeRevision* revision_;
+};
+
+// Takes over the file's bytes, read from `path`: normalises their byte order
+// (DumpByteOrder), checks the
+// identification digest against the table and finds the revision. Fails with
+// "Rom_Open: Rom file length <= 0", "RIvo_RomOpen: Not a valid n64 rom.."
+// (a path without ".z64", ".n64" or ".v64"), "Rom checksum verification
+// failed. Rom is either broken or corrupted" and "Wad_FindIwadLocation:
+// Unable to locate IWAD. Possible invalid ROM..".
+Cartridge LoadCartridge(std::vector<uint8_t> file, std::string_view path, const CartridgeTable& table);
+
+}  // namespace rom

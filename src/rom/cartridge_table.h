@@ -1,0 +1,47 @@
+#pragma once
+
+// The cartridges the converter knows: the identification digests of the
+// accepted dumps, and per revision of the cartridge where its game data lies
+// and which rows of the graphics tables are its. A new revision is one more
+// row here. The converter accepts the ten known dumps; the test executable
+// passes a table that also holds four synthetic fixture images.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "common/md5.h"
+
+namespace rom {
+
+struct CartridgeRevision {
+    char region;          // the header's region code at 0x3E: 'E', 'J' or 'P'
+    uint8_t revision;     // the header's revision at 0x3F
+    uint32_t iwadOffset;  // where the embedded IWAD starts in the image
+    // The letter that marks this revision's rows in the graphics tables:
+    // the region code for revision 0, 'X' for revision 1 of region 'E'.
+    char tableLetter;
+};
+
+struct CartridgeTable {
+    // A dump is accepted when the digest of its identification message is
+    // one of these. The message covers the header's region and revision, so
+    // every accepted dump belongs to one revision below.
+    std::span<const common::Md5Digest> digests;
+    std::span<const CartridgeRevision> revisions;
+
+    const CartridgeRevision* FindRevision(uint8_t region, uint8_t revision) const;
+};
+
+// Whether a graphics table row marked with `letters` ("EPJX", "J", "PJ",
+// "PJX") belongs to the revision.
+bool RowBelongsTo(std::string_view letters, const CartridgeRevision& revision);
+
+// The ten known dumps of the game.
+const CartridgeTable& ProductCartridges();
+
+// The product's table and the four fixture images of the end-to-end tests:
+// linked into the test executable only.
+const CartridgeTable& FixtureCartridges();
+
+}  // namespace rom
