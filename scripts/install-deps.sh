@@ -11,7 +11,7 @@ if [ "${1:-all}" != build ]; then
     # configuration, always read, needs fluid-soundfont-gm's), libinstpatch
     # (through a small program built with pkg-config) and deutex.
     packages="$packages clang googletest libgtest-dev libbenchmark-dev pngcheck fluidsynth libclang-rt-dev \
-dpkg-dev file groff-base man-db lintian libinstpatch-dev pkg-config timidity fluid-soundfont-gm deutex"
+dpkg-dev file groff-base man-db lintian libinstpatch-dev pkg-config timidity fluid-soundfont-gm deutex strace"
 fi
 
 missing=""

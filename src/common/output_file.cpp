@@ -111,30 +111,47 @@ void OutputFile::Write(std::span<const uint8_t> bytes) {
     }
 }
 
-// An unnamed file gets a temporary name first (linkat cannot replace a
-// file); the termination signals wait during the moment it carries that name.
+// Gives the unnamed file a name: the target's itself when there is no file
+// of that name yet; otherwise a temporary name first (linkat cannot replace
+// a file), renamed over the target at once. The termination signals wait
+// meanwhile; only SIGKILL, which nothing can hold back, could leave the
+// complete file under its temporary name in that moment.
 void OutputFile::LinkUnnamed() {
     sigset_t all;
     sigset_t previous;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
-    const std::string source = "/proc/self/fd/" + std::to_string(descriptor_);
-    for (int attempt = 0; attempt < 100 && temporary_.empty(); ++attempt) {
-        std::string name = TemporaryName(target_);
-        if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-            linkat(descriptor_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
-            temporary_ = std::move(name);
-        } else if (errno != EEXIST) {
-            break;
-        }
-    }
-    if (temporary_.empty() || rename(temporary_.c_str(), target_.c_str()) != 0) {
+    const bool named = LinkAs(target_) || (errno == EEXIST && LinkAsTemporary() &&
+                                            rename(temporary_.c_str(), target_.c_str()) == 0);
+    if (!named) {
         Discard();
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         Fail("File_Open: Unable to overwrite %s", target_.c_str());
     }
     temporary_.clear();
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// Links the unnamed file as `name`: through its /proc entry, or where /proc
+// is missing by its descriptor (which needs privileges).
+bool OutputFile::LinkAs(const std::string& name) const {
+    const std::string source = "/proc/self/fd/" + std::to_string(descriptor_);
+    return linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+           (errno == ENOENT && linkat(descriptor_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0);
+}
+
+bool OutputFile::LinkAsTemporary() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = TemporaryName(target_);
+        if (LinkAs(name)) {
+            temporary_ = std::move(name);
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
 }
 
 void OutputFile::Commit() {

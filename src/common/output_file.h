@@ -12,8 +12,9 @@
 //
 // Commit flushes the data to the disk, makes the file read-only (0400),
 // gives it the target's name in one step, replacing any earlier file there
-// (a read-only one too), and flushes the directory. A file destroyed without
-// Commit leaves the target as it was.
+// (a read-only one too), and flushes the directory: once Commit returns, the
+// file survives a power cut. A file destroyed without Commit leaves the
+// target as it was.
 
 #include <csignal>
 #include <cstdint>
@@ -45,6 +46,8 @@ private:
     void OpenUnnamed();
     void OpenNamedTemporary();
     void LinkUnnamed();
+    bool LinkAs(const std::string& name) const;
+    bool LinkAsTemporary();
     void Discard();
 
     std::string target_;
