@@ -5,7 +5,7 @@
 #   scripts/install-deps.sh build    only what building the converter needs
 set -eu
 
-packages="cmake make g++ libpng-dev zlib1g-dev gzip"
+packages="cmake make g++ libpng-dev zlib1g-dev gzip python3"
 if [ "${1:-all}" != build ]; then
     # The outputs' real consumers: pngcheck, fluidsynth, timidity (whose own
     # configuration, always read, needs fluid-soundfont-gm's), libinstpatch

@@ -1,13 +1,15 @@
 #!/bin/sh
-# Builds the converter and runs every test: the test suite as built for use,
-# the installation and Debian package checks, the test suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of every
-# fuzz target.
+# Checks the include layers of src/, builds the converter and runs every
+# test: the test suite as built for use, the installation and Debian package
+# checks, the test suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a short run of every fuzz target.
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 "$repo/scripts/install-deps.sh"
 
 jobs=$(nproc 2>/dev/null || echo 2)
+
+"$repo/scripts/check-layers.py"
 
 cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$repo/build" -j "$jobs"
