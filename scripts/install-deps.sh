@@ -5,13 +5,13 @@
 #   scripts/install-deps.sh build    only what building the converter needs
 set -eu
 
-packages="cmake make g++ libpng-dev zlib1g-dev gzip python3"
+packages="cmake make g++ libpng-dev zlib1g-dev gzip"
 if [ "${1:-all}" != build ]; then
     # The outputs' real consumers: pngcheck, fluidsynth, timidity (whose own
     # configuration, always read, needs fluid-soundfont-gm's), libinstpatch
     # (through a small program built with pkg-config) and deutex.
     packages="$packages clang googletest libgtest-dev libbenchmark-dev pngcheck fluidsynth libclang-rt-dev \
-dpkg-dev file groff-base man-db lintian libinstpatch-dev pkg-config timidity fluid-soundfont-gm deutex strace"
+python3 dpkg-dev file groff-base man-db lintian libinstpatch-dev pkg-config timidity fluid-soundfont-gm deutex strace"
 fi
 
 missing=""
