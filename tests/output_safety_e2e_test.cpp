@@ -83,7 +83,9 @@ struct TracedRun {
 TracedRun RunTraced(const ScratchDir& dir, std::vector<std::string> options) {
     const ScratchDir traceDir;
     const std::string tracePath = (traceDir / "trace").string();
-    std::vector<std::string> arguments = {"-f", "-qq", "-y", "-s", "48", "-o", tracePath};
+    // LeakSanitizer cannot run in a traced process: a sanitized build does
+    // without it here.
+    std::vector<std::string> arguments = {"-f", "-qq", "-y", "-s", "48", "-o", tracePath, "-E", "ASAN_OPTIONS=detect_leaks=0"};
     arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.push_back(kFixtureExe);
     arguments.push_back("game.z64");
