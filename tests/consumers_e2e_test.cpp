@@ -327,11 +327,11 @@ TEST(Consumers, DeutexListsTheSameLumpsAndSizesAsTheIwadDirectory) {
     ScratchDir dir;
     dir.WriteFile("MURKEN.WAD", c.dir.ReadFile("MURKEN.WAD"));
     std::filesystem::create_directory(dir / "main");
-    dir.WriteFile("main/doom2.wad", MakeWad({{"PLAYPAL", Bytes(768 * 14, 0)},
+    dir.WriteFile("main/strife1.wad", MakeWad({{"PLAYPAL", Bytes(768 * 14, 0)},
                                              {"COLORMAP", Bytes(256 * 34, 0)},
                                              {"PNAMES", Bytes(4, 0)},
                                              {"TEXTURE1", Bytes(4, 0)}}));
-    const RunResult run = RunProgram("/usr/games/deutex", {"-doom2", "main", "-wadir", "MURKEN.WAD"}, dir.path());
+    const RunResult run = RunProgram("/usr/games/deutex", {"-strife", "main", "-wadir", "MURKEN.WAD"}, dir.path());
     ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
 
     // Its messages start with a severity letter and a code ("i WR19 ...");
