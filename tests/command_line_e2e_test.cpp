@@ -16,12 +16,16 @@ namespace fs = std::filesystem;
 
 const Bytes kEarlierOutput = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
 
-// A ScratchDir with the Content files, game.z64, and an earlier run's
-// MURKEN.WAD and ROVAROD.SF2.
+Bytes Game() {
+    return fixture::MinimalGame().Build().image;
+}
+
+// A ScratchDir with the Content files, the game as game.z64, and an earlier
+// run's MURKEN.WAD and ROVAROD.SF2.
 struct Workspace {
-    Workspace() {
+    explicit Workspace(const Bytes& game) {
         dir.InstallContent();
-        dir.WriteFile("game.z64", fixture::MinimalGame().Build().image);
+        dir.WriteFile("game.z64", game);
         dir.WriteFile("MURKEN.WAD", kEarlierOutput);
         dir.WriteFile("ROVAROD.SF2", kEarlierOutput);
     }
@@ -50,8 +54,8 @@ struct Outputs {
     Bytes soundFont;
 };
 
-Outputs Reference() {
-    const Workspace work;
+Outputs Reference(const Bytes& game) {
+    const Workspace work(game);
     const RunResult run = work.Run({"game.z64"});
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     return {run.output, work.dir.ReadFile("MURKEN.WAD"), work.dir.ReadFile("ROVAROD.SF2")};
@@ -88,9 +92,10 @@ TEST(Options, AWrongCommandLineIsOneLineOnStandardErrorAndTouchesNothing) {
         {{"game.z64", "other.z64"}, "extra operand 'other.z64' (one ROM only)"},
         {{"-q"}, "no ROM named"},
     };
+    const Bytes game = Game();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);
-        const Workspace work;
+        const Workspace work(game);
         const std::map<std::string, Bytes> before = work.Files();
         const RunResult run = work.Run(c.arguments);
         EXPECT_EQ(run.exitStatus, 2);
@@ -101,7 +106,7 @@ TEST(Options, AWrongCommandLineIsOneLineOnStandardErrorAndTouchesNothing) {
 }
 
 TEST(Options, HelpAndVersionPrintAndTouchNothing) {
-    const Workspace work;
+    const Workspace work(Game());
     const std::map<std::string, Bytes> before = work.Files();
     const RunResult help = work.Run({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
@@ -132,7 +137,8 @@ TEST(Options, HelpAndVersionPrintAndTouchNothing) {
 }
 
 TEST(Options, TheOutputDirectoryInEveryFormReceivesBothFiles) {
-    const Outputs reference = Reference();
+    const Bytes game = Game();
+    const Outputs reference = Reference(game);
     const std::vector<std::string> forms[] = {
         {"-o", "out", "game.z64"},
         {"game.z64", "--output-dir", "out"},
@@ -141,7 +147,7 @@ TEST(Options, TheOutputDirectoryInEveryFormReceivesBothFiles) {
     };
     for (const std::vector<std::string>& arguments : forms) {
         SCOPED_TRACE(arguments.front());
-        const Workspace work;
+        const Workspace work(game);
         fs::create_directory(work.dir / "out");
         const RunResult run = work.Run(arguments);
         EXPECT_EQ(run.exitStatus, 0) << run.output;
@@ -166,10 +172,11 @@ TEST(Options, AnOutputDirectoryThatCannotTakeTheFilesStopsTheRunBeforeTheRomIsRe
         // No one, root included, can make a file there.
         {"/proc", "Output directory /proc is not writable"},
     };
+    const Bytes game = Game();
     for (const Case& c : cases) {
         for (const char* rom : {"game.z64", "absent.z64"}) {
             SCOPED_TRACE(c.directory + " " + rom);
-            const Workspace work;
+            const Workspace work(game);
             const std::map<std::string, Bytes> before = work.Files();
             const RunResult run = work.Run({"--output-dir", c.directory, rom});
             EXPECT_EQ(run.exitStatus, 1);
@@ -180,8 +187,9 @@ TEST(Options, AnOutputDirectoryThatCannotTakeTheFilesStopsTheRunBeforeTheRomIsRe
 }
 
 TEST(Options, QuietLeavesTheSuccessLinesAndTheErrors) {
-    const Outputs reference = Reference();
-    const Workspace work;
+    const Bytes game = Game();
+    const Outputs reference = Reference(game);
+    const Workspace work(game);
     const RunResult run = work.Run({"game.z64", "-q"});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.output, "Sucessfully created ./MURKEN.WAD\nSucessfully created ./ROVAROD.SF2\n");
@@ -190,11 +198,19 @@ TEST(Options, QuietLeavesTheSuccessLinesAndTheErrors) {
     const RunResult failed = work.Run({"--quiet", "absent.z64"});
     EXPECT_EQ(failed.exitStatus, 1);
     EXPECT_EQ(failed.output, "ERROR: Couldn't read file absent.z64\n");
+
+    work.dir.WriteFile("trimmed.z64", Bytes(game.begin(), game.begin() + 4096));
+    const RunResult refused = work.Run({"--quiet", "trimmed.z64"});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(refused.output,
+              "ERROR: Rom checksum verification failed. Rom is either broken or corrupted\n"
+              "  this game, but trimmed: 4096 bytes where its dumps have 8388608 (8 MiB); make a whole dump\n");
 }
 
 // The parallel conversion makes the same files and messages as one thread.
 TEST(Options, TheNumberOfJobsChangesNeitherFilesNorMessages) {
-    const Outputs reference = Reference();
+    const Bytes game = Game();
+    const Outputs reference = Reference(game);
     const std::vector<std::string> forms[] = {
         {"-j", "1", "game.z64"},
         {"-j2", "game.z64"},
@@ -203,7 +219,7 @@ TEST(Options, TheNumberOfJobsChangesNeitherFilesNorMessages) {
     };
     for (const std::vector<std::string>& arguments : forms) {
         SCOPED_TRACE(arguments.front());
-        const Workspace work;
+        const Workspace work(game);
         const RunResult run = work.Run(arguments);
         EXPECT_EQ(run.exitStatus, 0);
         EXPECT_EQ(run.output, reference.console);
@@ -212,8 +228,9 @@ TEST(Options, TheNumberOfJobsChangesNeitherFilesNorMessages) {
 }
 
 TEST(Options, ADoubleDashEndsTheOptionsSoThatARomNameMayBeginWithADash) {
-    const Outputs reference = Reference();
-    const Workspace work;
+    const Bytes game = Game();
+    const Outputs reference = Reference(game);
+    const Workspace work(game);
     fs::rename(work.dir / "game.z64", work.dir / "-game.z64");
     const RunResult run = work.Run({"-q", "--", "-game.z64"});
     EXPECT_EQ(run.exitStatus, 0) << run.output;

@@ -157,14 +157,10 @@ TEST(DumpCheck, ARefusedConversionSaysWhatTheDumpIsOnTheLineAfterTheError) {
         ScratchDir dir;
         dir.InstallContent();
         dir.WriteFile(dump.file, dump.image);
-        for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--quiet"}}) {
-            std::vector<std::string> arguments = options;
-            arguments.push_back(dump.file);
-            const RunResult run = RunProgram(dump.executable, arguments, dir.path());
-            EXPECT_EQ(run.exitStatus, 1);
-            EXPECT_EQ(run.output, kRefusal + "\n  " + dump.verdict + "\n");
-            EXPECT_FALSE(dir.Exists("MURKEN.WAD"));
-        }
+        const RunResult run = RunProgram(dump.executable, {dump.file}, dir.path());
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.output, kRefusal + "\n  " + dump.verdict + "\n");
+        EXPECT_FALSE(dir.Exists("MURKEN.WAD"));
     }
 }
 
