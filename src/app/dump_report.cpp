@@ -9,6 +9,7 @@ namespace app {
 
 namespace {
 
+// Printable ASCII as it is; any other byte, and the backslash, as \xNN.
 std::string Printable(std::string_view text) {
     std::string shown;
     for (const char c : text) {
@@ -55,8 +56,17 @@ std::string RegionAndRevision(const rom::CartridgeHeader& header) {
     return "region " + RegionCode(header) + ", revision " + std::to_string(header.revision());
 }
 
+constexpr uint32_t kDumpMebibytes = rom::kDumpSize >> 20;
+
 std::string SizeAgainstKnownDumps(size_t size) {
-    return std::to_string(size) + " bytes where its dumps have " + std::to_string(rom::kDumpSize) + " (8 MiB)";
+    return std::to_string(size) + " bytes where its dumps have " + std::to_string(rom::kDumpSize) + " (" +
+           std::to_string(kDumpMebibytes) + " MiB)";
+}
+
+std::string OverDump(size_t size, const std::string& path) {
+    return "this game, but an over-dump: " + SizeAgainstKnownDumps(size) + "; its first " +
+           std::to_string(kDumpMebibytes) + " MiB may be the dump (head -c " + std::to_string(rom::kDumpSize) + " " +
+           ShellWord(path) + " > cut.z64)";
 }
 
 std::string NotACartridge(const rom::DumpCheck& check) {
@@ -103,8 +113,7 @@ std::string VerdictLine(const rom::DumpCheck& check, const std::string& path) {
         case rom::Verdict::AnotherGame:
             return AnotherGame(check.cartridge->header);
         case rom::Verdict::OverDump:
-            return "this game, but an over-dump: " + SizeAgainstKnownDumps(check.size) +
-                   "; its first 8 MiB may be the dump (head -c 8388608 " + ShellWord(path) + " > cut.z64)";
+            return OverDump(check.size, path);
         case rom::Verdict::Trimmed:
             return "this game, but trimmed: " + SizeAgainstKnownDumps(check.size) + "; make a whole dump";
         case rom::Verdict::DamagedOrModified:
