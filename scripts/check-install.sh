@@ -3,7 +3,8 @@
 # (default: build): every file lands where the converter looks for it, the
 # manual page is installed gzipped and renders without warnings, Debian's
 # lintian finds no error and no warning in the package, the package's version
-# is the CMake project's and the changelog's, and an installed package lets
+# is the CMake project's and the changelog's, --help names no option that the
+# manual page and the README leave out, and an installed package lets
 # `man` find the manual page and the converter find its Content files from any
 # directory.
 # Installing the package needs root; without it that last step is skipped. The
@@ -65,6 +66,14 @@ MANPATH="$work/prefix/share/man" MANWIDTH=80 man murken-convert >"$work/man.txt"
     fail "man murken-convert failed on the installed page"
 [ ! -s "$work/man.err" ] || fail "man: $(cat "$work/man.err")"
 grep -q "ROVAROD.SF2" "$work/man.txt" || fail "man murken-convert shows no manual page"
+
+echo "== --help, the manual page and the README name the same options"
+"$work/prefix/bin/murken-convert" --help >"$work/help.txt" || fail "--help failed"
+sed 's/\\-/-/g' "$repo/doc/murken-convert.1" >"$work/man-source.txt"
+for option in $(grep -o -- '--[a-z][a-z-]*' "$work/help.txt" | sort -u); do
+    grep -q -- "$option" "$work/man-source.txt" || fail "the manual page does not describe $option"
+    grep -q -- "\`$option" "$repo/README.md" || fail "the README does not describe $option"
+done
 
 echo "== Debian package"
 (cd "$work" && cpack -G DEB -B "$work/package" --config "$build/CPackConfig.cmake" >/dev/null)

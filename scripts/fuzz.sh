@@ -12,7 +12,7 @@ seconds=${1:-60}
 
 build="$repo/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DMURKEN_BUILD_FUZZERS=ON -DMURKEN_BUILD_BENCHMARKS=OFF >/dev/null
+    -DMURKEN_BUILD_FUZZERS=ON -DMURKEN_BUILD_BENCHMARKS=OFF -DMURKEN_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target murken-fuzzers >/dev/null
 
 targets=${*:-$(cd "$build/tests/fuzz" && ls fuzz_* | grep -v '\.')}

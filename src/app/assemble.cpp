@@ -103,7 +103,7 @@ OutputPlan PlanOutput(const StageResults& results, const ContentReader& readCont
     }
     plan.Marker("DS_END");
     for (size_t map = 0; map < results.maps.size(); ++map) {
-        char name[16];
+        char name[24];  // room for any size_t, which g++ cannot tell is below 34
         std::snprintf(name, sizeof name, "MAP%02zu", map + 1);
         plan.Bytes(name, std::move(results.maps[map]));
     }

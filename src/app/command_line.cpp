@@ -1,31 +1,102 @@
 #include "app/command_line.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/conversion.h"
+#include "app/dump_report.h"
+#include "app/options.h"
 #include "common/error.h"
 #include "common/input_file.h"
 #include "common/log.h"
+#include "common/output_file.h"
+#include "rom/dump_check.h"
 
 namespace app {
 
-int RunCommandLine(int argc, char** argv, const rom::CartridgeTable& cartridges) {
-    common::StandardOutput console;
-    common::Log log(console);
-    if (argc < 2) {
-        log.Printf("Provide the location of the Murken Rom as a command line parameter.");
-        return 0;
+namespace {
+
+constexpr int kWrongUsage = 2;
+
+// What -q leaves of a conversion's messages: the success lines.
+class SuccessLinesOnly : public common::MessageSink {
+public:
+    explicit SuccessLinesOnly(common::MessageSink& sink) : sink_(sink) {}
+    void Write(std::string_view text) override {
+        if (text.starts_with("Sucessfully created ")) {
+            sink_.Write(text);
+        }
     }
+
+private:
+    common::MessageSink& sink_;
+};
+
+// An output file is begun in the directory and dropped, which leaves nothing
+// behind: the directory takes new files when that works.
+bool TakesNewFiles(const std::string& directory) {
     try {
-        ConversionInput input;
-        input.romPath = argv[1];
-        input.romFile = common::ReadInputFile(input.romPath);
-        input.cartridges = &cartridges;
-        const ConvertedFiles files = Convert(std::move(input), log);
-        WriteOutputs(files, ".", log);
-        return 0;
+        const common::OutputFile dropped(directory + "/MURKEN.WAD");
+        return true;
+    } catch (const common::Error&) {
+        return false;
+    }
+}
+
+void CheckOutputDirectory(const std::string& directory) {
+    struct stat status {};
+    const bool found = stat(directory.c_str(), &status) == 0;
+    if (!found && (errno == ENOENT || errno == ENOTDIR)) {
+        common::Fail("Output directory %s does not exist", directory.c_str());
+    }
+    if (found && !S_ISDIR(status.st_mode)) {
+        common::Fail("Output directory %s is not a directory", directory.c_str());
+    }
+    if (!found || !TakesNewFiles(directory)) {
+        common::Fail("Output directory %s is not writable", directory.c_str());
+    }
+}
+
+int Identify(const Options& options, const rom::CartridgeTable& cartridges, common::Log& log) {
+    const std::vector<uint8_t> file = common::ReadInputFile(options.romPath);
+    const rom::DumpCheck check = rom::CheckDump(file, cartridges);
+    PrintDumpReport(check, file, options.romPath, log);
+    return check.verdict == rom::Verdict::Supported ? 0 : 1;
+}
+
+// The output directory is checked before the ROM is read.
+int ConvertRom(const Options& options, const rom::CartridgeTable& cartridges, common::Log& log) {
+    CheckOutputDirectory(options.outputDirectory);
+    ConversionInput input;
+    input.romPath = options.romPath;
+    input.romFile = common::ReadInputFile(input.romPath);
+    input.cartridges = &cartridges;
+    input.jobs = options.jobs;
+    const ConvertedFiles files = Convert(std::move(input), log);
+    WriteOutputs(files, options.outputDirectory, log);
+    return 0;
+}
+
+// Runs the ROM's action; a failure ends it with the "ERROR: " line on `log`.
+int RunOnRom(const Options& options, const rom::CartridgeTable& cartridges, common::MessageSink& console,
+             common::Log& log) {
+    try {
+        if (options.action == Action::Identify) {
+            return Identify(options, cartridges, log);
+        }
+        SuccessLinesOnly successLines(console);
+        common::Log quietLog(successLines);
+        return ConvertRom(options, cartridges, options.quiet ? quietLog : log);
+    } catch (const rom::UnknownDump& refusal) {
+        log.Printf("ERROR: %s", refusal.what());
+        log.Printf("  %s", VerdictLine(refusal.check(), options.romPath).c_str());
     } catch (const common::Error& error) {
         log.Printf("ERROR: %s", error.what());
     } catch (const std::bad_alloc&) {
@@ -34,6 +105,36 @@ int RunCommandLine(int argc, char** argv, const rom::CartridgeTable& cartridges)
         log.Printf("ERROR: %s", common::kOutOfMemory);
     }
     return 1;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv, const rom::CartridgeTable& cartridges) {
+    common::StandardOutput console;
+    common::Log log(console);
+    if (argc < 2) {
+        log.Printf("Provide the location of the Murken Rom as a command line parameter.");
+        return 0;
+    }
+    Options options;
+    try {
+        options = ParseOptions(std::vector<std::string_view>(argv + 1, argv + argc));
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "murken-convert: %s; see 'murken-convert --help'\n", error.what());
+        return kWrongUsage;
+    }
+    switch (options.action) {
+        case Action::Help:
+            console.Write(HelpText());
+            return 0;
+        case Action::Version:
+            log.Printf("murken-convert %s", MURKEN_VERSION);
+            return 0;
+        case Action::Identify:
+        case Action::Convert:
+            break;
+    }
+    return RunOnRom(options, cartridges, console, log);
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 
 #include "common/byteorder.h"
 #include "common/error.h"
+#include "rom/dump_check.h"
 
 namespace rom {
 
@@ -67,6 +68,14 @@ void Normalise(std::span<uint8_t> image, ByteOrder order) {
     }
 }
 
+std::vector<uint8_t> NormalisedCopy(std::span<const uint8_t> dump, size_t offset, size_t count, ByteOrder order) {
+    const size_t start = std::min(offset, dump.size());
+    const std::span<const uint8_t> piece = dump.subspan(start, std::min(count, dump.size() - start));
+    std::vector<uint8_t> copy(piece.begin(), piece.end());
+    Normalise(copy, order);
+    return copy;
+}
+
 CartridgeHeader::CartridgeHeader(std::span<const uint8_t> image) {
     std::copy_n(image.begin(), std::min(image.size(), kSize), bytes.begin());
     for (size_t i = kTitleOffset; i < kSize && bytes[i] != 0; ++i) {
@@ -80,6 +89,10 @@ CartridgeHeader::CartridgeHeader(std::span<const uint8_t> image) {
 std::string_view CartridgeHeader::title() const {
     const auto* text = reinterpret_cast<const char*>(bytes.data() + kTitleOffset);
     return {text, strnlen(text, kSize - kTitleOffset)};
+}
+
+std::string_view CartridgeHeader::gameCode() const {
+    return {reinterpret_cast<const char*>(bytes.data() + kGameCodeOffset), 3};
 }
 
 common::Md5Digest IdentificationDigest(const CartridgeHeader& header, uint32_t imageLength) {
@@ -110,12 +123,14 @@ Cartridge LoadCartridge(std::vector<uint8_t> file, std::string_view path, const 
     if (!HasRomExtension(path)) {
         common::Fail("RIvo_RomOpen: Not a valid n64 rom..");
     }
-    Normalise(file, DumpByteOrder(file, path));
-    const CartridgeHeader header(file);
-    const common::Md5Digest digest = IdentificationDigest(header, static_cast<uint32_t>(file.size()));
-    if (std::find(table.digests.begin(), table.digests.end(), digest) == table.digests.end()) {
-        common::Fail("Rom checksum verification failed. Rom is either broken or corrupted");
+    // The header is checked in a copy: a refused file is examined as it was
+    // read, and only an accepted one is normalised.
+    const ByteOrder order = DumpByteOrder(file, path);
+    const CartridgeHeader header(NormalisedCopy(file, 0, CartridgeHeader::kSize, order));
+    if (!table.Accepts(IdentificationDigest(header, static_cast<uint32_t>(file.size())))) {
+        throw UnknownDump(CheckDump(file, table));
     }
+    Normalise(file, order);
     const CartridgeRevision* revision = table.FindRevision(header.region(), header.revision());
     if (revision == nullptr) {
         common::Fail("Wad_FindIwadLocation: Unable to locate IWAD. Possible invalid ROM..");

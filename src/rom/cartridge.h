@@ -36,16 +36,23 @@ ByteOrder DumpByteOrder(std::span<const uint8_t> image, std::string_view path);
 // unit stay as they are.
 void Normalise(std::span<uint8_t> image, ByteOrder order);
 
+// A copy of the dump's bytes from `offset` (a multiple of 4, so that the
+// units line up), `count` of them or as many as there are, in cartridge
+// order. The dump itself stays as it is.
+std::vector<uint8_t> NormalisedCopy(std::span<const uint8_t> dump, size_t offset, size_t count, ByteOrder order);
+
 // Bytes 0 to 63 of the normalised image, with the title upper-cased:
 //   0x00  4 bytes   identification bytes
 //   0x04  5 words   fed to the identification digest
 //   0x20  text      title, up to its first zero byte (or the header's end)
-//   0x3B  1 byte, 0x3C 2 bytes   fed to the identification digest
+//   0x3B  3 bytes   game code (a media letter and a two-letter name); fed
+//                   to the identification digest
 //   0x3E  region code 'E', 'J' or 'P'
 //   0x3F  revision 0 or 1
 struct CartridgeHeader {
     static constexpr size_t kSize = 64;
     static constexpr size_t kTitleOffset = 0x20;
+    static constexpr size_t kGameCodeOffset = 0x3B;
     static constexpr size_t kRegionOffset = 0x3E;
     static constexpr size_t kRevisionOffset = 0x3F;
 
@@ -58,6 +65,8 @@ struct CartridgeHeader {
     uint8_t region() const { return bytes[kRegionOffset]; }
     uint8_t revision() const { return bytes[kRevisionOffset]; }
     std::string_view title() const;
+    // A media letter and a two-letter name, such as "NMK".
+    std::string_view gameCode() const;
 };
 
 // The MD5 digest of the identification message: the header's fields and the
@@ -88,12 +97,12 @@ private:
 };
 
 // Takes over the file's bytes, read from `path`: normalises their byte order
-// (DumpByteOrder), checks the
-// identification digest against the table and finds the revision. Fails with
-// "Rom_Open: Rom file length <= 0", "RIvo_RomOpen: Not a valid n64 rom.."
-// (a path without ".z64", ".n64" or ".v64"), "Rom checksum verification
-// failed. Rom is either broken or corrupted" and "Wad_FindIwadLocation:
-// Unable to locate IWAD. Possible invalid ROM..".
+// (DumpByteOrder), checks the identification digest against the table and
+// finds the revision. Fails with "Rom_Open: Rom file length <= 0",
+// "RIvo_RomOpen: Not a valid n64 rom.." (a path without ".z64", ".n64" or
+// ".v64"), "Wad_FindIwadLocation: Unable to locate IWAD. Possible invalid
+// ROM.." and, as an UnknownDump (rom/dump_check.h) that tells what the file
+// is, "Rom checksum verification failed. Rom is either broken or corrupted".
 Cartridge LoadCartridge(std::vector<uint8_t> file, std::string_view path, const CartridgeTable& table);
 
 }  // namespace rom

@@ -1,5 +1,7 @@
 #include "rom/cartridge_table.h"
 
+#include <algorithm>
+
 namespace rom {
 
 namespace {
@@ -25,9 +27,15 @@ constexpr CartridgeRevision kRevisions[] = {
     {'E', 1, 0x63DC0, 'X'},
 };
 
+// The titles and game codes of the known dumps are not recorded: only their
+// identification digests are.
 constexpr CartridgeTable kProductTable{kProductDigests, kRevisions};
 
 }  // namespace
+
+bool CartridgeTable::Accepts(const common::Md5Digest& digest) const {
+    return std::find(digests.begin(), digests.end(), digest) != digests.end();
+}
 
 const CartridgeRevision* CartridgeTable::FindRevision(uint8_t region, uint8_t revision) const {
     for (const CartridgeRevision& row : revisions) {

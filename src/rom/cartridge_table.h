@@ -1,10 +1,11 @@
 #pragma once
 
 // The cartridges the converter knows: the identification digests of the
-// accepted dumps, and per revision of the cartridge where its game data lies
-// and which rows of the graphics tables are its. A new revision is one more
-// row here. The converter accepts the ten known dumps; the test executable
-// passes a table that also holds four synthetic fixture images.
+// accepted dumps, per revision of the cartridge where its game data lies and
+// which rows of the graphics tables are its, and the headers of the game's
+// dumps where they are known. A new revision is one more row here. The
+// converter accepts the ten known dumps; the test executable passes a table
+// that also holds four synthetic fixture images.
 
 #include <cstdint>
 #include <span>
@@ -23,13 +24,30 @@ struct CartridgeRevision {
     char tableLetter;
 };
 
+// How a dump's header names its game: the title as CartridgeHeader holds it
+// (upper-cased, up to its first zero byte) and the game code, the three
+// bytes at 0x3B to 0x3D (a media letter and a two-letter name; the region
+// code that follows them at 0x3E is not part of it).
+struct HeaderIdentity {
+    std::string_view title;
+    std::string_view gameCode;
+};
+
+// Every known dump of the game is this long.
+inline constexpr uint32_t kDumpSize = 8 * 1024 * 1024;
+
 struct CartridgeTable {
     // A dump is accepted when the digest of its identification message is
     // one of these. The message covers the header's region and revision, so
     // every accepted dump belongs to one revision below.
     std::span<const common::Md5Digest> digests;
     std::span<const CartridgeRevision> revisions;
+    // The headers of the game's dumps, where they are known. A digest cannot
+    // be turned back into the header it was made from, so a table may know
+    // none; the dump checker then knows the game by its contents alone.
+    std::span<const HeaderIdentity> headers = {};
 
+    bool Accepts(const common::Md5Digest& digest) const;
     const CartridgeRevision* FindRevision(uint8_t region, uint8_t revision) const;
 };
 

@@ -16,6 +16,9 @@ constexpr common::Md5Digest kFixtureDigests[] = {
     {0x3d, 0xf3, 0x77, 0x6e, 0x89, 0x41, 0xbc, 0xd7, 0x9d, 0x6a, 0x16, 0x84, 0x66, 0x5d, 0x7b, 0xcd},
 };
 
+// Their header: "Murken Fixture" and six spaces, game code "NMK".
+constexpr HeaderIdentity kFixtureHeaders[] = {{"MURKEN FIXTURE      ", "NMK"}};
+
 }  // namespace
 
 const CartridgeTable& FixtureCartridges() {
@@ -25,7 +28,7 @@ const CartridgeTable& FixtureCartridges() {
         all.insert(all.end(), std::begin(kFixtureDigests), std::end(kFixtureDigests));
         return all;
     }();
-    static const CartridgeTable table{digests, ProductCartridges().revisions};
+    static const CartridgeTable table{digests, ProductCartridges().revisions, kFixtureHeaders};
     return table;
 }
 

@@ -46,7 +46,7 @@ LumpName::LumpName(const std::array<char, 8>& field) {
 EmbeddedIwad::EmbeddedIwad(const Cartridge& cartridge)
     : cartridge_(cartridge), offset_(cartridge.revision().iwadOffset) {
     if (!cartridge.Contains(static_cast<int64_t>(offset_), kIwadHeaderSize) ||
-        std::memcmp(cartridge.bytes().data() + offset_, "IWAD", 4) != 0) {
+        std::memcmp(cartridge.bytes().data() + offset_, kIwadMagic.data(), kIwadMagic.size()) != 0) {
         common::Fail("Rom_GetIwad: IWAD header not found..");
     }
     const uint8_t* header = cartridge.bytes().data() + offset_;

@@ -1,18 +1,22 @@
 #include "sound/soundfont_writer.h"
 
-#include <string>
 #include <string_view>
-
 #include <vector>
 
 namespace sound {
 
 namespace {
 
-// Little-endian output in one growing buffer.
+// Little-endian output in one growing buffer. Text goes in byte by byte:
+// g++ 12 at -O3 takes a range insert into the still empty buffer for an
+// overflow (-Wstringop-overflow), which it is not.
 class ChunkWriter {
 public:
-    void Tag(std::string_view tag) { bytes_.insert(bytes_.end(), tag.begin(), tag.end()); }
+    void Tag(std::string_view tag) {
+        for (char c : tag) {
+            U8(static_cast<uint8_t>(c));
+        }
+    }
     void U8(uint8_t v) { bytes_.push_back(v); }
     void U16(uint16_t v) {
         U8(static_cast<uint8_t>(v));
@@ -22,7 +26,7 @@ public:
         U16(static_cast<uint16_t>(v));
         U16(static_cast<uint16_t>(v >> 16));
     }
-    void Name(const RecordName& name) { bytes_.insert(bytes_.end(), name.begin(), name.end()); }
+    void Name(const RecordName& name) { Tag({name.data(), name.size()}); }
     std::vector<uint8_t> Take() { return std::move(bytes_); }
 
 private:

@@ -42,11 +42,14 @@ void ScratchDir::WriteFile(const std::string& name, const Bytes& bytes) const {
 }
 
 Bytes ScratchDir::ReadFile(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
+    const fs::path file = path_ / name;
+    std::ifstream in(file, std::ios::binary);
+    Bytes bytes(in ? fs::file_size(file) : 0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!in) {
-        throw std::runtime_error("cannot read " + (path_ / name).string());
+        throw std::runtime_error("cannot read " + file.string());
     }
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return bytes;
 }
 
 bool ScratchDir::Exists(const std::string& name) const {

@@ -1,0 +1,195 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <vector>
+
+namespace app {
+
+namespace {
+
+enum class OptionName { Help, Version, Identify, Quiet, OutputDirectory, Jobs };
+
+struct OptionSpec {
+    OptionName name;
+    char shortForm;  // '\0' when there is none
+    std::string_view longForm;
+    bool takesValue;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {OptionName::Help, 'h', "help", false},
+    {OptionName::Version, '\0', "version", false},
+    {OptionName::Identify, '\0', "identify", false},
+    {OptionName::Quiet, 'q', "quiet", false},
+    {OptionName::OutputDirectory, 'o', "output-dir", true},
+    {OptionName::Jobs, 'j', "jobs", true},
+};
+
+std::string Quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+const OptionSpec& FindLong(std::string_view name) {
+    for (const OptionSpec& option : kOptions) {
+        if (option.longForm == name) {
+            return option;
+        }
+    }
+    throw UsageError("unknown option " + Quoted("--" + std::string(name)));
+}
+
+const OptionSpec& FindShort(char name) {
+    for (const OptionSpec& option : kOptions) {
+        if (option.shortForm == name) {
+            return option;
+        }
+    }
+    throw UsageError("unknown option " + Quoted(std::string{'-', name}));
+}
+
+unsigned ParseJobs(std::string_view text) {
+    unsigned jobs = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+    if (error != std::errc() || end != text.data() + text.size() || jobs == 0) {
+        throw UsageError("invalid number of jobs " + Quoted(text) + " (a whole number, 1 or more)");
+    }
+    return jobs;
+}
+
+// Reads the arguments from left to right, options and operands mixed.
+class Parser {
+public:
+    explicit Parser(std::span<const std::string_view> arguments) : arguments_(arguments) {}
+
+    Options Parse() {
+        while (next_ < arguments_.size()) {
+            const std::string_view argument = arguments_[next_++];
+            if (argument == "--") {
+                operands_.insert(operands_.end(), arguments_.begin() + static_cast<std::ptrdiff_t>(next_),
+                                 arguments_.end());
+                break;
+            }
+            if (argument.starts_with("--")) {
+                ReadLong(argument.substr(2));
+            } else if (argument.size() > 1 && argument.front() == '-') {
+                ReadShortGroup(argument.substr(1));
+            } else {
+                operands_.push_back(argument);
+            }
+        }
+        SetAction();
+        return options_;
+    }
+
+private:
+    // "name" or "name=value".
+    void ReadLong(std::string_view text) {
+        const size_t equals = text.find('=');
+        const OptionSpec& option = FindLong(text.substr(0, equals));
+        const std::string shown = "--" + std::string(option.longForm);
+        if (equals == std::string_view::npos) {
+            Apply(option, option.takesValue ? NextValue(shown) : std::string_view());
+        } else if (option.takesValue) {
+            Apply(option, text.substr(equals + 1));
+        } else {
+            throw UsageError("option " + Quoted(shown) + " takes no value");
+        }
+    }
+
+    // One or more short options; the first that takes a value takes the
+    // rest of the group, or the next argument.
+    void ReadShortGroup(std::string_view group) {
+        for (size_t i = 0; i < group.size(); ++i) {
+            const OptionSpec& option = FindShort(group[i]);
+            if (option.takesValue) {
+                const std::string_view rest = group.substr(i + 1);
+                Apply(option, rest.empty() ? NextValue(std::string{'-', option.shortForm}) : rest);
+                return;
+            }
+            Apply(option, {});
+        }
+    }
+
+    std::string_view NextValue(const std::string& shown) {
+        if (next_ == arguments_.size()) {
+            throw UsageError("option " + Quoted(shown) + " needs a value");
+        }
+        return arguments_[next_++];
+    }
+
+    void Apply(const OptionSpec& option, std::string_view value) {
+        switch (option.name) {
+            case OptionName::Help: help_ = true; break;
+            case OptionName::Version: version_ = true; break;
+            case OptionName::Identify: identify_ = true; break;
+            case OptionName::Quiet: options_.quiet = true; break;
+            case OptionName::OutputDirectory: options_.outputDirectory = value; break;
+            case OptionName::Jobs: options_.jobs = ParseJobs(value); break;
+        }
+    }
+
+    // --help comes before --version, and either before the ROM.
+    void SetAction() {
+        if (help_) {
+            options_.action = Action::Help;
+            return;
+        }
+        if (version_) {
+            options_.action = Action::Version;
+            return;
+        }
+        if (operands_.empty()) {
+            throw UsageError("no ROM named");
+        }
+        if (operands_.size() > 1) {
+            throw UsageError("extra operand " + Quoted(operands_[1]) + " (one ROM only)");
+        }
+        options_.romPath = operands_.front();
+        options_.action = identify_ ? Action::Identify : Action::Convert;
+    }
+
+    std::span<const std::string_view> arguments_;
+    size_t next_ = 0;
+    std::vector<std::string_view> operands_;
+    bool help_ = false;
+    bool version_ = false;
+    bool identify_ = false;
+    Options options_;
+};
+
+}  // namespace
+
+Options ParseOptions(std::span<const std::string_view> arguments) {
+    return Parser(arguments).Parse();
+}
+
+std::string_view HelpText() {
+    return R"(Usage: murken-convert [OPTIONS] ROM
+Converts ROM, your own dump of the game's Nintendo 64 cartridge, into the IWAD
+MURKEN.WAD and the SoundFont bank ROVAROD.SF2, written into the current
+directory unless -o names another.
+
+Options:
+  -o, --output-dir DIR  write both files into DIR, an existing writable
+                        directory
+  -j, --jobs N          convert with N worker threads (default: one per
+                        hardware thread)
+  -q, --quiet           print only errors and the two "Sucessfully created"
+                        lines
+      --identify        examine ROM and report what it is: byte order, size,
+                        header, MD5 and verdict; convert and write nothing
+  -h, --help            print this help and exit
+      --version         print the version and exit
+  --                    end the options (for a ROM whose name begins with -)
+
+The ROM is looked for at the path given, then under /usr/share/games/murken/,
+/usr/local/share/games/murken/ and /usr/local/share/murken/; the Content files
+as Content/NAME in the current directory, then under the same directories.
+
+Exit status: 0 after a conversion (with --identify: a supported dump), 1 after
+an error (with --identify: not a supported dump), 2 for a wrong command line.
+See murken-convert(1) for the verdicts of --identify and every message.
+)";
+}
+
+}  // namespace app

@@ -1,0 +1,50 @@
+#pragma once
+
+// The command line's options, in the GNU style:
+//
+//   murken-convert [OPTIONS] ROM
+//
+// Short options may be grouped (-qo out); a short option's value may follow
+// it in the same argument (-oout, -j2) or as the next one; a long option's
+// value may follow an equals sign (--output-dir=out) or as the next
+// argument. Options and the ROM may come in any order; "--" ends the
+// options, so that a ROM whose name begins with '-' can be named after it.
+// One ROM exactly, unless --help or --version is asked for.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/error.h"
+
+namespace app {
+
+// A command line that does not parse; the text names the problem.
+class UsageError : public common::Error {
+public:
+    using common::Error::Error;
+};
+
+enum class Action {
+    Convert,   // the ROM into the output directory
+    Identify,  // --identify: report what the ROM is, write nothing
+    Help,      // -h, --help
+    Version,   // --version
+};
+
+struct Options {
+    Action action = Action::Convert;
+    std::string romPath;
+    std::string outputDirectory = ".";  // as typed: the success lines name it so
+    unsigned jobs = 0;                  // 0: one worker thread per hardware thread
+    bool quiet = false;                 // errors and the success lines only
+};
+
+// The arguments after the program's name; at least one. Fails with a
+// UsageError.
+Options ParseOptions(std::span<const std::string_view> arguments);
+
+// What --help prints.
+std::string_view HelpText();
+
+}  // namespace app

@@ -1,0 +1,240 @@
+// The options of the command line, seen from outside: the fixture
+// executable run in a directory that holds the Content files, a ROM and the
+// outputs of an earlier run.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "support/game_builder.h"
+#include "support/run_converter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const Bytes kEarlierOutput = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+
+Bytes Game() {
+    return fixture::MinimalGame().Build().image;
+}
+
+// A ScratchDir with the Content files, the game as game.z64, and an earlier
+// run's MURKEN.WAD and ROVAROD.SF2.
+struct Workspace {
+    explicit Workspace(const Bytes& game) {
+        dir.InstallContent();
+        dir.WriteFile("game.z64", game);
+        dir.WriteFile("MURKEN.WAD", kEarlierOutput);
+        dir.WriteFile("ROVAROD.SF2", kEarlierOutput);
+    }
+
+    RunResult Run(const std::vector<std::string>& arguments) const {
+        return RunProgram(kFixtureExe, arguments, dir.path());
+    }
+
+    // Every file below the directory, by its relative path, with its bytes.
+    std::map<std::string, Bytes> Files() const {
+        std::map<std::string, Bytes> files;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.path())) {
+            const std::string name = fs::relative(entry.path(), dir.path()).string();
+            files[name] = entry.is_regular_file() ? dir.ReadFile(name) : Bytes{};
+        }
+        return files;
+    }
+
+    ScratchDir dir;
+};
+
+// What converting game.z64 with no option prints and writes.
+struct Outputs {
+    std::string console;
+    Bytes iwad;
+    Bytes soundFont;
+};
+
+Outputs Reference(const Bytes& game) {
+    const Workspace work(game);
+    const RunResult run = work.Run({"game.z64"});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    return {run.output, work.dir.ReadFile("MURKEN.WAD"), work.dir.ReadFile("ROVAROD.SF2")};
+}
+
+void ExpectOutputsIn(const Workspace& work, const std::string& directory, const Outputs& reference) {
+    EXPECT_EQ(work.dir.ReadFile(directory + "/MURKEN.WAD"), reference.iwad);
+    EXPECT_EQ(work.dir.ReadFile(directory + "/ROVAROD.SF2"), reference.soundFont);
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+TEST(Options, AWrongCommandLineIsOneLineOnStandardErrorAndTouchesNothing) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {{"-x", "game.z64"}, "unknown option '-x'"},
+        {{"game.z64", "--bogus"}, "unknown option '--bogus'"},
+        {{"-qx", "game.z64"}, "unknown option '-x'"},
+        {{"-game.z64"}, "unknown option '-g'"},
+        {{"game.z64", "-o"}, "option '-o' needs a value"},
+        {{"game.z64", "--output-dir"}, "option '--output-dir' needs a value"},
+        {{"-j", "0", "game.z64"}, "invalid number of jobs '0' (a whole number, 1 or more)"},
+        {{"--jobs=two", "game.z64"}, "invalid number of jobs 'two' (a whole number, 1 or more)"},
+        {{"-j-1", "game.z64"}, "invalid number of jobs '-1' (a whole number, 1 or more)"},
+        {{"--quiet=yes", "game.z64"}, "option '--quiet' takes no value"},
+        {{"game.z64", "other.z64"}, "extra operand 'other.z64' (one ROM only)"},
+        {{"-q"}, "no ROM named"},
+    };
+    const Bytes game = Game();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        const Workspace work(game);
+        const std::map<std::string, Bytes> before = work.Files();
+        const RunResult run = work.Run(c.arguments);
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors, "murken-convert: " + c.problem + "; see 'murken-convert --help'\n");
+        EXPECT_EQ(work.Files(), before);
+    }
+}
+
+TEST(Options, HelpAndVersionPrintAndTouchNothing) {
+    const Workspace work(Game());
+    const std::map<std::string, Bytes> before = work.Files();
+    const RunResult help = work.Run({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_TRUE(help.output.starts_with("Usage: murken-convert [OPTIONS] ROM\n")) << help.output;
+    for (const char* option : {"--output-dir DIR", "--jobs N", "--quiet", "--identify", "--help", "--version",
+                               "Content/NAME", "/usr/share/games/murken/"}) {
+        EXPECT_NE(help.output.find(option), std::string::npos) << option;
+    }
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"-h"}, help.output},
+        {{"-qh", "game.z64"}, help.output},
+        {{"game.z64", "--version", "--help"}, help.output},
+        {{"--version"}, "murken-convert " MURKEN_PROJECT_VERSION "\n"},
+        {{"game.z64", "--version", "-o", "missing"}, "murken-convert " MURKEN_PROJECT_VERSION "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const RunResult run = work.Run(c.arguments);
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.errors, "");
+    }
+    EXPECT_EQ(work.Files(), before);
+}
+
+TEST(Options, TheOutputDirectoryInEveryFormReceivesBothFiles) {
+    const Bytes game = Game();
+    const Outputs reference = Reference(game);
+    const std::vector<std::string> forms[] = {
+        {"-o", "out", "game.z64"},
+        {"game.z64", "--output-dir", "out"},
+        {"--output-dir=out", "game.z64"},
+        {"-oout", "game.z64"},
+    };
+    for (const std::vector<std::string>& arguments : forms) {
+        SCOPED_TRACE(arguments.front());
+        const Workspace work(game);
+        fs::create_directory(work.dir / "out");
+        const RunResult run = work.Run(arguments);
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_EQ(run.output, Replaced(reference.console, "created ./", "created out/"));
+        ExpectOutputsIn(work, "out", reference);
+        EXPECT_EQ(std::distance(fs::directory_iterator(work.dir / "out"), fs::directory_iterator()), 2);
+        EXPECT_EQ(work.dir.ReadFile("MURKEN.WAD"), kEarlierOutput);
+        EXPECT_EQ(work.dir.ReadFile("ROVAROD.SF2"), kEarlierOutput);
+    }
+}
+
+TEST(Options, AnOutputDirectoryThatCannotTakeTheFilesStopsTheRunBeforeTheRomIsRead) {
+    struct Case {
+        std::string directory;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing", "Output directory missing does not exist"},
+        {"missing/deeper", "Output directory missing/deeper does not exist"},
+        {"game.z64/deeper", "Output directory game.z64/deeper does not exist"},
+        {"game.z64", "Output directory game.z64 is not a directory"},
+        // No one, root included, can make a file there.
+        {"/proc", "Output directory /proc is not writable"},
+    };
+    const Bytes game = Game();
+    for (const Case& c : cases) {
+        for (const char* rom : {"game.z64", "absent.z64"}) {
+            SCOPED_TRACE(c.directory + " " + rom);
+            const Workspace work(game);
+            const std::map<std::string, Bytes> before = work.Files();
+            const RunResult run = work.Run({"--output-dir", c.directory, rom});
+            EXPECT_EQ(run.exitStatus, 1);
+            EXPECT_EQ(run.output, "ERROR: " + c.message + "\n");
+            EXPECT_EQ(work.Files(), before);
+        }
+    }
+}
+
+TEST(Options, QuietLeavesTheSuccessLinesAndTheErrors) {
+    const Bytes game = Game();
+    const Outputs reference = Reference(game);
+    const Workspace work(game);
+    const RunResult run = work.Run({"game.z64", "-q"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output, "Sucessfully created ./MURKEN.WAD\nSucessfully created ./ROVAROD.SF2\n");
+    ExpectOutputsIn(work, ".", reference);
+
+    const RunResult failed = work.Run({"--quiet", "absent.z64"});
+    EXPECT_EQ(failed.exitStatus, 1);
+    EXPECT_EQ(failed.output, "ERROR: Couldn't read file absent.z64\n");
+
+    work.dir.WriteFile("trimmed.z64", Bytes(game.begin(), game.begin() + 4096));
+    const RunResult refused = work.Run({"--quiet", "trimmed.z64"});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(refused.output,
+              "ERROR: Rom checksum verification failed. Rom is either broken or corrupted\n"
+              "  this game, but trimmed: 4096 bytes where its dumps have 8388608 (8 MiB); make a whole dump\n");
+}
+
+// The parallel conversion makes the same files and messages as one thread.
+TEST(Options, TheNumberOfJobsChangesNeitherFilesNorMessages) {
+    const Bytes game = Game();
+    const Outputs reference = Reference(game);
+    const std::vector<std::string> forms[] = {
+        {"-j", "1", "game.z64"},
+        {"-j2", "game.z64"},
+        {"game.z64", "--jobs", "3"},
+        {"--jobs=2", "game.z64"},
+    };
+    for (const std::vector<std::string>& arguments : forms) {
+        SCOPED_TRACE(arguments.front());
+        const Workspace work(game);
+        const RunResult run = work.Run(arguments);
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.output, reference.console);
+        ExpectOutputsIn(work, ".", reference);
+    }
+}
+
+TEST(Options, ADoubleDashEndsTheOptionsSoThatARomNameMayBeginWithADash) {
+    const Bytes game = Game();
+    const Outputs reference = Reference(game);
+    const Workspace work(game);
+    fs::rename(work.dir / "game.z64", work.dir / "-game.z64");
+    const RunResult run = work.Run({"-q", "--", "-game.z64"});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    ExpectOutputsIn(work, ".", reference);
+}
+
+}  // namespace
