@@ -71,9 +71,13 @@ int Identify(const Options& options, const rom::CartridgeTable& cartridges, comm
     return check.verdict == rom::Verdict::Supported ? 0 : 1;
 }
 
-// The output directory is checked before the ROM is read.
+// A directory named with -o is checked before the ROM is read; the current
+// directory is not, so that a conversion without options fails as it always
+// has, when its first output cannot be created.
 int ConvertRom(const Options& options, const rom::CartridgeTable& cartridges, common::Log& log) {
-    CheckOutputDirectory(options.outputDirectory);
+    if (options.outputDirectoryGiven) {
+        CheckOutputDirectory(options.outputDirectory);
+    }
     ConversionInput input;
     input.romPath = options.romPath;
     input.romFile = common::ReadInputFile(input.romPath);

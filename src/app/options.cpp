@@ -123,7 +123,10 @@ private:
             case OptionName::Version: version_ = true; break;
             case OptionName::Identify: identify_ = true; break;
             case OptionName::Quiet: options_.quiet = true; break;
-            case OptionName::OutputDirectory: options_.outputDirectory = value; break;
+            case OptionName::OutputDirectory:
+                options_.outputDirectory = value;
+                options_.outputDirectoryGiven = true;
+                break;
             case OptionName::Jobs: options_.jobs = ParseJobs(value); break;
         }
     }

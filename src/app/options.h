@@ -36,6 +36,7 @@ struct Options {
     Action action = Action::Convert;
     std::string romPath;
     std::string outputDirectory = ".";  // as typed: the success lines name it so
+    bool outputDirectoryGiven = false;  // -o: the directory is checked before the ROM is read
     unsigned jobs = 0;                  // 0: one worker thread per hardware thread
     bool quiet = false;                 // errors and the success lines only
 };
