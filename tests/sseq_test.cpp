@@ -182,6 +182,34 @@ TEST(SseqTracks, BendRangeIsSentWhenTheLayerOfTheLatestNoteChangesIt) {
     EXPECT_EQ(ToHex(Bytes(track.begin() + 18, track.end() - 4)), ToHex(FromHex(expected)));
 }
 
+// The layer of a note is the first of the patch's own layers whose key range
+// holds the key, both ends included; a key that no layer holds falls back to
+// the first layer, and the next patch's layers are not the patch's own.
+TEST(SseqTracks, TheLayerOfTheLatestNoteIsFoundByItsKeyRangeWithBothEndsIncluded) {
+    const auto layer = [](uint8_t keyLow, uint8_t keyHigh, uint8_t bendRange) {
+        return fixture::BankSubpatch{.keyLow = keyLow, .keyHigh = keyHigh, .bendRange = bendRange};
+    };
+    // Patch 0: ranges 3, 5, 7 and 9 over keys 0-39, 40-59, 60 and 61-126,
+    // none for 127; patch 1, right behind it, covers key 127 with range 11.
+    SoundBlock block = fixture::DefaultBlockWithPatches(
+        {{layer(0, 39, 3), layer(40, 59, 5), layer(60, 60, 7), layer(61, 126, 9)}, {layer(127, 127, 11)}});
+    const std::pair<uint8_t, uint8_t> cases[] = {{0, 3},  {39, 3},  {40, 5},  {59, 5},
+                                                 {60, 7}, {61, 9}, {126, 9}, {127, 3}};
+    for (const auto& [key, range] : cases) {
+        block.sequences = {{{Track(0, EventStream()
+                                          .Event(0, {code::kNoteOn, key, 100})
+                                          .Event(0, {code::kBend, 0, 0})
+                                          .Event(0, {code::kEnd}))}}};
+        const Converted converted = Convert(block);
+        const Bytes track = converted.TrackBytes(0, 0);
+        Bytes expected = {0x00, 0x90, key, 0x64};
+        const Bytes controllers =
+            FromHex("00 b06500 00 b06400 00 b006" + ToHex(Bytes{range}) + " 00 b02600 00 b0657f 00 b0647f 00 e00040");
+        expected.insert(expected.end(), controllers.begin(), controllers.end());
+        EXPECT_EQ(ToHex(Bytes(track.begin() + 18, track.end() - 4)), ToHex(expected)) << int{key};
+    }
+}
+
 TEST(SseqTracks, ALayerWithBendRangeZeroNeverSendsTheRange) {
     SoundBlock block = WithSequences({{{Track(1, EventStream().Event(0, {code::kBend, 0, 0}).Event(0, {code::kEnd}))}}});
     block.bank.subpatches[2].bendRange = 0;
@@ -242,6 +270,20 @@ TEST(SseqTracks, MalformedSequenceBlocksAreRefused) {
         {"a later track without the multi-track flag",
          [](SoundBlock& b) { b.sequences[2].tracks[1].flags = 0x00FF; },
          "Sound_ProcessSSEQ: bad track 1 offset [entry 002]\n"},
+        {"every flag but the multi-track flag", [](SoundBlock& b) { b.sequences[2].tracks[2].flags = 0xFEFF; },
+         "Sound_ProcessSSEQ: bad track 2 offset [entry 002]\n"},
+        {"two tracks, the first without the multi-track flag",
+         [](SoundBlock& b) {
+             b.sequences[1].tracks.push_back(b.sequences[1].tracks[0]);
+             b.sequences[1].tracks[0].flags = 0;
+         },
+         "Sound_ProcessSSEQ: bad track 0 offset [entry 001]\n"},
+        {"two tracks, the second without the multi-track flag",
+         [](SoundBlock& b) {
+             b.sequences[1].tracks.push_back(b.sequences[1].tracks[0]);
+             b.sequences[1].tracks[1].flags = 0;
+         },
+         "Sound_ProcessSSEQ: bad track 1 offset [entry 001]\n"},
         {"118 sequences", [](SoundBlock& b) { b.sequences.resize(118, b.sequences[0]); },
          "Sound_ProcessSSEQ: 118 sequences, more than the 117 music lump names"},
         {"16 tracks", [](SoundBlock& b) { b.sequences[1].tracks.resize(16, b.sequences[1].tracks[0]); },
