@@ -1,11 +1,15 @@
 // SSEQ tracks to MIDI events: the opening events, the event table, pitch
 // bends with their range controllers, program and bank numbering, channels,
-// and the orderly refusal of malformed sequence blocks.
+// the music lump names, and the orderly refusal of malformed sequence blocks.
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "music/midi_lumps.h"
 #include "music/sseq.h"
 #include "sound/sn64_bank.h"
 #include "support/in_process.h"
@@ -257,6 +261,37 @@ TEST(SseqTracks, SequencesFollowEachOtherBySizeAndTrackHeadersMayCarryAnExtraWor
     EXPECT_EQ(converted.sequences[1].header[13], 0);
     const Bytes afterEmpty = converted.TrackBytes(2, 0);
     EXPECT_EQ(ToHex(Bytes(afterEmpty.end() - 10, afterEmpty.end())), ToHex(FromHex("02 ff7f020023 00ff2f00")));
+}
+
+// A block may hold as many sequences as there are music lump names: 117,
+// named NOSOUND, then 92 sound effects, then 24 pieces of music.
+TEST(SseqTracks, ABlockOf117SequencesConvertsWholeAndEachHasItsLumpName) {
+    SoundBlock block = fixture::DefaultSoundBlock();
+    block.sequences.resize(music::kMaxSequences, block.sequences[0]);
+    EXPECT_EQ(Convert(block).sequences.size(), 117u);
+
+    const std::string names =
+        "NOSOUND SNDPUNCH SNDSPAWN SNDEXPLD SNDIMPCT SNDPSTOL SNDSHTGN SNDPLSMA SNDBFG SNDSAWUP SNDSWIDL SNDSAW1 "
+        "SNDSAW2 SNDMISLE SNDBFGXP SNDPSTRT SNDPSTOP SNDDORUP SNDDORDN SNDSCMOV SNDSWCH1 SNDSWCH2 SNDITEM SNDSGCK "
+        "SNDOOF1 SNDTELPT SNDOOF2 SNDSHT2F SNDLOAD1 SNDLOAD2 SNDPPAIN SNDPLDIE SNDSLOP SNDZSIT1 SNDZSIT2 SNDZSIT3 "
+        "SNDZDIE1 SNDZDIE2 SNDZDIE3 SNDZACT SNDPAIN1 SNDPAIN2 SNDDBACT SNDSCRCH SNDISIT1 SNDISIT2 SNDIDIE1 SNDIDIE2 "
+        "SNDIACT SNDSGSIT SNDSGATK SNDSGDIE SNDB1SIT SNDB1DIE SNDHDSIT SNDHDDIE SNDSKATK SNDB2SIT SNDB2DIE SNDPESIT "
+        "SNDPEPN SNDPEDIE SNDBSSIT SNDBSDIE SNDBSLFT SNDBSSMP SNDFTATK SNDFTSIT SNDFTHIT SNDFTDIE SNDBDMSL SNDRVACT "
+        "SNDTRACR SNDDART SNDRVHIT SNDCYSIT SNDCYDTH SNDCYHOF SNDMETAL SNDDOR2U SNDDOR2D SNDPWRUP SNDLASER SNDBUZZ "
+        "SNDTHNDR SNDLNING SNDQUAKE SNDDRTHT SNDRCACT SNDRCATK SNDRCDIE SNDRCPN SNDRCSIT MUSAMB01 MUSAMB02 MUSAMB03 "
+        "MUSAMB04 MUSAMB05 MUSAMB06 MUSAMB07 MUSAMB08 MUSAMB09 MUSAMB10 MUSAMB11 MUSAMB12 MUSAMB13 MUSAMB14 MUSAMB15 "
+        "MUSAMB16 MUSAMB17 MUSAMB18 MUSAMB19 MUSAMB20 MUSFINAL MUSDONE MUSINTRO MUSTITLE";
+    std::vector<std::string> expected;
+    std::istringstream words(names);
+    for (std::string name; words >> name;) {
+        expected.push_back(name);
+    }
+    ASSERT_EQ(expected.size(), 117u);
+    std::vector<std::string> actual;
+    for (size_t index = 0; index < expected.size(); ++index) {
+        actual.emplace_back(music::MusicLumpName(index));
+    }
+    EXPECT_EQ(actual, expected);
 }
 
 struct BadSequence {
