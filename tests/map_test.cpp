@@ -14,12 +14,14 @@ using fixture::GameContent;
 using fixture::GameLump;
 using fixture::Packing;
 
-// The format's sample values, the names the tests below refer to, and the
-// ends of a name: its first zero byte, and the ninth byte on.
+// The format's sample values, the names the tests below refer to, the ends
+// of the lower-case letters and the bytes just outside them, and the ends of
+// a name: its first zero byte, and the ninth byte on.
 TEST(MapHashTextureName, SampleValues) {
     const std::pair<std::string, uint16_t> cases[] = {
         {"", 0xC6A7},         {"A", 0x006D},        {"a", 0x006D},          {"T_START", 0xB184},
-        {"\xC1", 0x00ED},     {"BRICK1", 0x6F9B},   {"brick2", 0x6F9A},     {"BRICK2", 0x6F9A},
+        {"\xC1", 0x00ED},     {"z", 0x0044},        {"Z", 0x0044},          {"`", 0x004E},
+        {"{", 0x01A3},        {"BRICK1", 0x6F9B},   {"brick2", 0x6F9A},     {"BRICK2", 0x6F9A},
         {"WOODWALL", 0x2FA3}, {"T_END", 0x20D3},    {"MAP01", 0x6027},      {"AB", 0x4D90},
         {std::string("AB\0CD", 5), 0x4D90},         {"LONGNAME", 0xD1E2},   {"LONGNAMEXYZ", 0xD1E2},
     };
