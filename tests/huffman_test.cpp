@@ -121,15 +121,16 @@ TEST(HuffDecode, WorkedExamples) {
     EXPECT_EQ(ToHex(HuffEncode({0x41})), "5b2ea0");
 }
 
-// A run of one byte, then two others. The first five A (010110110 00010
-// 010 00 00) bring its leaf right below the root, where the root's count
-// stays 15 (A's 6 and 9 on the other side) and each further A, coded by the
-// single bit 1, raises only the leaf's own count. The B after 1989 A then
-// recounts the root to 1990 + 10, exactly 2000, and every count is halved
-// before B's node swaps; after 1990 A the root jumps to 2001 and nothing is
-// halved. Both streams decode to the run then B and C, but each only in a
-// model that halves at exactly that count: the later codes of B, C and the
-// end symbol follow from the counts.
+// A run of one byte, then others. The first five A (010110110 00010 010 00
+// 00) bring its leaf right below the root, where the root's count stays 15
+// (A's 6 and 9 on the other side) and each further A, coded by the single
+// bit 1, raises only the leaf's own count. The B after 1989 A then recounts
+// the root to 1990 + 10, exactly 2000, and every count is halved before B's
+// node swaps, each of which recounts from the swapped nodes up to the root;
+// after 1990 A the root jumps to 2001 and nothing is halved. Both streams
+// decode to the run, B and three bytes 10, but each only in a model that
+// halves at exactly that count and recounts as it should: the later codes
+// follow from the counts.
 TEST(HuffDecode, ARootCountOfExactly2000HalvesEveryCount) {
     struct Case {
         const char* what;
@@ -137,8 +138,8 @@ TEST(HuffDecode, ARootCountOfExactly2000HalvesEveryCount) {
         const char* suffix;  // after 5B 09 07 and 247 bytes FF
     };
     const Case cases[] = {
-        {"the root reaches 2000: halved", 1989, "F9 21 08 EA"},
-        {"the root passes 2000 without reaching it: kept", 1990, "FC 93 82 3A 80"},
+        {"the root reaches 2000: halved", 1989, "F9 26 52 C1 1D 40"},
+        {"the root passes 2000 without reaching it: kept", 1990, "FC 90 2B D8 0E A0"},
     };
     for (const Case& c : cases) {
         Bytes stored = FromHex("5B 09 07");
@@ -146,8 +147,7 @@ TEST(HuffDecode, ARootCountOfExactly2000HalvesEveryCount) {
         const Bytes suffix = FromHex(c.suffix);
         stored.insert(stored.end(), suffix.begin(), suffix.end());
         Bytes plain(c.run, 'A');
-        plain.push_back('B');
-        plain.push_back('C');
+        plain.insert(plain.end(), {'B', 0x10, 0x10, 0x10});
         EXPECT_TRUE(SameBytes(Decode(stored, plain.size()), plain)) << c.what;
         // The test encoder's model writes the same stream.
         std::vector<HuffItem> literals;
