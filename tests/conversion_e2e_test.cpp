@@ -143,9 +143,11 @@ TEST(Conversion, WritesEveryLumpInItsFixedOrderWithTheChecksumOfTheLumpList) {
         const std::vector<std::string> embedded = game.LumpNames();
         const size_t textureStart = static_cast<size_t>(
             std::find(embedded.begin(), embedded.end(), "T_START") - embedded.begin());
-        const auto textureName = [&](int number) { return embedded.at(textureStart + 1 + static_cast<size_t>(number)); };
-        EXPECT_EQ(ToHex(wad.Lump("MAP01").data), ToHex(ExpectedConvertedMap(map, contents, textureName)));
-        EXPECT_EQ(ToHex(wad.Lump("MAP02").data), ToHex(ExpectedConvertedMap(largeMap, largeContents, textureName)));
+        const auto hashOfTexture = [&](int number) {
+            return ReferenceTextureHash(embedded.at(textureStart + 1 + static_cast<size_t>(number)));
+        };
+        EXPECT_EQ(ToHex(wad.Lump("MAP01").data), ToHex(ExpectedConvertedMap(map, contents, hashOfTexture)));
+        EXPECT_EQ(ToHex(wad.Lump("MAP02").data), ToHex(ExpectedConvertedMap(largeMap, largeContents, hashOfTexture)));
         for (const std::string& name : MapNames()) {
             if (name != "MAP01" && name != "MAP02") {
                 EXPECT_EQ(wad.Lump(name).data, fixture::EmptyMap()) << name;

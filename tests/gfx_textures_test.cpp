@@ -62,9 +62,13 @@ TEST(Textures, PicturesComeBackWithTheirPalette) {
     // In directory order, right after the sprites and their palettes.
     const std::vector<std::string> names = LumpNames(lumps);
     const auto first = std::find(names.begin(), names.end(), "TEX0");
-    for (size_t i = 0; i < textures.size(); ++i) {
-        EXPECT_EQ(first[static_cast<std::ptrdiff_t>(i)], textures[i].name);
+    const auto count = static_cast<std::ptrdiff_t>(textures.size());
+    ASSERT_GE(names.end() - first, count) << "TEX0 and the textures after it";
+    std::vector<std::string> expected;
+    for (const GameLump& texture : textures) {
+        expected.push_back(texture.name);
     }
+    EXPECT_EQ(std::vector<std::string>(first, first + count), expected);
 }
 
 // Stored bytes hold the left pixel in the high nibble; rows 1, 3, ... of a

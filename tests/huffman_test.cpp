@@ -105,6 +105,13 @@ TEST(HuffDecode, WorkedExamples) {
         {"BA", 2, "00 00"},
         // symbol 65 (010110110), then the end symbol in the tree updated after it
         {"5B 2E A0", 2, "41 00"},
+        // Six A, six B, one A: 010110110 00010 010 00 00 1, 001001 0001 0001 11 11
+        // 11, 00, then the end symbol 010001110101. Node swaps move A's leaf
+        // up to right below the root, then B's after it. The third B's update
+        // moves B's leaf from 0001 up to 001, keeps 000 where it is (its
+        // count 4 equals its uncle's), then swaps 00 (count 8) with its
+        // uncle A at 1 (count 7): B is then coded 11 and the last A 00.
+        {"5B 09 04 91 1F C4 75 28", 13, "41 41 41 41 41 41 42 42 42 42 42 42 41"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ToHex(Decode(FromHex(c.stored), c.size)), ToHex(FromHex(c.plain))) << c.stored;
@@ -112,6 +119,88 @@ TEST(HuffDecode, WorkedExamples) {
     // The encoder's own model writes the same streams.
     EXPECT_EQ(ToHex(HuffEncode({})), "ba80");
     EXPECT_EQ(ToHex(HuffEncode({0x41})), "5b2ea0");
+}
+
+// A run of one byte, then others. The first five A (010110110 00010 010 00
+// 00) bring its leaf right below the root, where the root's count stays 15
+// (A's 6 and 9 on the other side) and each further A, coded by the single
+// bit 1, raises only the leaf's own count. The B after 1989 A then recounts
+// the root to 1990 + 10, exactly 2000, and every count is halved before B's
+// node swaps, each of which recounts from the swapped nodes up to the root;
+// after 1990 A the root jumps to 2001 and nothing is halved. Both streams
+// decode to the run, B and three bytes 10, but each only in a model that
+// halves at exactly that count and recounts as it should: the later codes
+// follow from the counts.
+TEST(HuffDecode, ARootCountOfExactly2000HalvesEveryCount) {
+    struct Case {
+        const char* what;
+        size_t run;
+        const char* suffix;  // after 5B 09 07 and 247 bytes FF
+    };
+    const Case cases[] = {
+        {"the root reaches 2000: halved", 1989, "F9 26 52 C1 1D 40"},
+        {"the root passes 2000 without reaching it: kept", 1990, "FC 90 2B D8 0E A0"},
+    };
+    for (const Case& c : cases) {
+        Bytes stored = FromHex("5B 09 07");
+        stored.insert(stored.end(), 247, 0xFF);
+        const Bytes suffix = FromHex(c.suffix);
+        stored.insert(stored.end(), suffix.begin(), suffix.end());
+        Bytes plain(c.run, 'A');
+        plain.insert(plain.end(), {'B', 0x10, 0x10, 0x10});
+        EXPECT_TRUE(SameBytes(Decode(stored, plain.size()), plain)) << c.what;
+        // The test encoder's model writes the same stream.
+        std::vector<HuffItem> literals;
+        for (uint8_t byte : plain) {
+            literals.emplace_back(HuffLiteral{byte});
+        }
+        EXPECT_EQ(ToHex(HuffEncodeItems(literals)), ToHex(stored)) << c.what;
+    }
+}
+
+// Copies of each class as the first symbol of a lump, in the initial tree
+// (the code of symbol s is 629 + s in binary without its leading 1), with
+// extra bits least significant first, reading the window a previous lump of
+// 21903 bytes left: byte i of it is i mod 251. A copy of length L and offset
+// O at the start of a lump reads from window position 21903 - L - O.
+TEST(HuffDecode, CopiesOfEachClassReadTheirOffsetFromExtraBitsLeastSignificantFirst) {
+    codec::HuffmanDecoder decoder;
+    Bytes previous(kWindowSize);
+    for (size_t i = 0; i < previous.size(); ++i) {
+        previous[i] = static_cast<uint8_t>(i % 251);
+    }
+    struct Case {
+        const char* stored;
+        const char* plain;
+        const char* what;
+    };
+    const Case cases[] = {
+        // symbol 257 101110110, extra 1000: offset 1, from 21899
+        {"BB 40 20", "3E 3F 40", "class 0, length 3, offset 0 + 1"},
+        // symbol 320 110110101, extra 100000: offset 17, from 21882
+        {"DA C0 75", "2D 2E 2F 30", "class 1, length 4, offset 16 + 1"},
+        // symbol 381 111110010, extra 11000000: offset 83, from 21817
+        {"F9 60 3D 40", "E7 E8 E9", "class 2, length 3, offset 80 + 3"},
+        // symbol 445 0000110010, extra 1000000000: offset 337, from 21561
+        {"0C A0 01 D4", "E2 E3 E4 E5 E6", "class 3, length 5, offset 336 + 1"},
+        // symbol 505 0001101110, extra 011000000000: offset 1366, from 20534
+        {"1B 98 00 75", "CB CC CD", "class 4, length 3, offset 1360 + 6"},
+        // symbol 567 0010101100, extra 10000000000000: offset 5457, from 16443
+        {"2B 20 00 1D 40", "80 81 82", "class 5, length 3, offset 5456 + 1"},
+        // symbol 628 0011101001, extra 14 ones: offset 21839, from 0
+        {"3A 7F FF 1D 40",
+         "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F"
+         "20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F 30 31 32 33 34 35 36 37 38 39 3A 3B 3C 3D 3E 3F",
+         "class 5, length 64, offset 5456 + 16383"},
+        // FB (101110000) and FC (00011), then symbol 259 0011000, extra 0000:
+        // from 21900, three bytes of the previous lump and the two just written
+        {"B8 0C C0 69", "FB FC 3F 40 41 FB FC", "class 0, length 5, offset 0, across the lumps"},
+    };
+    for (const Case& c : cases) {
+        // Each copy from the same window: the previous lump again first.
+        ASSERT_TRUE(SameBytes(Decode(decoder, HuffEncode(previous), previous.size()), previous));
+        EXPECT_EQ(ToHex(Decode(decoder, FromHex(c.stored), FromHex(c.plain).size())), ToHex(FromHex(c.plain))) << c.what;
+    }
 }
 
 TEST(HuffDecode, RoundTripsThroughTheEncoder) {

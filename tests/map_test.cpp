@@ -14,10 +14,16 @@ using fixture::GameContent;
 using fixture::GameLump;
 using fixture::Packing;
 
+// The format's sample values, the names the tests below refer to, the ends
+// of the lower-case letters and the bytes just outside them, and the ends of
+// a name: its first zero byte, and the ninth byte on.
 TEST(MapHashTextureName, SampleValues) {
     const std::pair<std::string, uint16_t> cases[] = {
-        {"", 0xC6A7},       {"A", 0x006D},        {"a", 0x006D},
-        {"T_START", 0xB184}, {"\xC1", 0x00ED},     {"LONGNAME", maps::HashTextureName("LONGNAMEXYZ")},
+        {"", 0xC6A7},         {"A", 0x006D},        {"a", 0x006D},          {"T_START", 0xB184},
+        {"\xC1", 0x00ED},     {"z", 0x0044},        {"Z", 0x0044},          {"`", 0x004E},
+        {"{", 0x01A3},        {"BRICK1", 0x6F9B},   {"brick2", 0x6F9A},     {"BRICK2", 0x6F9A},
+        {"WOODWALL", 0x2FA3}, {"T_END", 0x20D3},    {"MAP01", 0x6027},      {"AB", 0x4D90},
+        {std::string("AB\0CD", 5), 0x4D90},         {"LONGNAME", 0xD1E2},   {"LONGNAMEXYZ", 0xD1E2},
     };
     for (const auto& [name, hash] : cases) {
         EXPECT_EQ(maps::HashTextureName(name), hash) << name;
@@ -25,13 +31,16 @@ TEST(MapHashTextureName, SampleValues) {
     }
 }
 
-// A game whose textures area holds the named lumps (plain data: the map
-// stage only reads their names), with MAP01 replaced by `map`.
+// A game whose textures area holds the named lumps (the map stage only
+// reads their names; WOODWALL is stored compressed, so its directory name
+// carries the compression flag in its first byte), with MAP01 replaced by
+// `map`.
 GameContent GameWithMap(const Bytes& map, Packing packing = Packing::Plain) {
     GameContent game = fixture::MinimalGame();
-    for (const char* name : {"BRICK1", "brick2", "WOODWALL"}) {
+    for (const char* name : {"BRICK1", "brick2"}) {
         game.textures.push_back({name, {1, 2, 3, 4}});
     }
+    game.textures.push_back({"WOODWALL", Bytes(64, 0), Packing::Huffman});
     game.maps[0] = {"MAP01", map, packing};
     return game;
 }
@@ -43,11 +52,12 @@ maps::ConvertedMaps ConvertMapsOf(const Bytes& image) {
     return maps::ConvertMaps(game.iwad(), huffman, game.log());
 }
 
-// The texture lump names as the embedded directory holds them, by the
-// texture number that designates them (T_START is number -1).
-std::string NameOfTexture(int number) {
-    const char* names[] = {"T_START", "BRICK1", "brick2", "WOODWALL", "T_END", "MAP01"};
-    return names[number + 1];
+// The hashes of the names of the lumps from T_START on, by the texture
+// number that designates them (T_START is number -1): T_START, BRICK1,
+// brick2, WOODWALL (without its compression flag), T_END, MAP01.
+uint16_t HashOfTexture(int number) {
+    const uint16_t hashes[] = {0xB184, 0x6F9B, 0x6F9A, 0x2FA3, 0x20D3, 0x6027};
+    return hashes[number + 1];
 }
 
 TEST(MapConvert, RewritesEveryTextureReferenceAsTheHashOfItsName) {
@@ -63,7 +73,7 @@ TEST(MapConvert, RewritesEveryTextureReferenceAsTheHashOfItsName) {
 
     const Bytes& map = converted[0];
     ASSERT_EQ(map.size(), built.lump.size());
-    EXPECT_EQ(ToHex(map), ToHex(ExpectedConvertedMap(built, contents, NameOfTexture)));
+    EXPECT_EQ(ToHex(map), ToHex(ExpectedConvertedMap(built, contents, HashOfTexture)));
     EXPECT_EQ(map[built.sectorRecordsAt + 48], 0xA5);
     for (size_t i = 1; i < maps::kMapCount; ++i) {
         EXPECT_EQ(converted[i].size(), fixture::EmptyMap().size());
@@ -97,8 +107,8 @@ TEST(MapConvert, EntryExtentsAreReadBeforeTheRewrite) {
     maps::ConvertedMaps converted;
     ASSERT_EQ(FatalMessageOf([&] { converted = ConvertMapsOf(GameWithMap(map).Build().image); }), "");
     const uint8_t* sector = converted[0].data() + built.sectorRecordsAt;
-    EXPECT_EQ(sector[4] | sector[5] << 8, ReferenceTextureHash(NameOfTexture(0)));
-    EXPECT_EQ(sector[6] | sector[7] << 8, ReferenceTextureHash(NameOfTexture(1)));
+    EXPECT_EQ(sector[4] | sector[5] << 8, 0x6F9B);  // BRICK1
+    EXPECT_EQ(sector[6] | sector[7] << 8, 0x6F9A);  // brick2
 }
 
 TEST(MapConvert, MalformedMapsEndInAnOrderlyError) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "rom/cartridge.h"
 #include "rom/cartridge_table.h"
@@ -49,20 +50,43 @@ TEST(RomOpen, TheHeaderCopyHasItsTitleUpperCasedAndTheImageKeepsIt) {
     EXPECT_EQ(game.cartridge().header().title(), "MURKEN FIXTURE      ");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(game.cartridge().bytes().data() + 0x20), 20),
               "Murken Fixture      ");
+
+    // Only 'a' to 'z' change, up to the first zero byte or the header's end
+    // (a title without a zero byte runs over the region and revision bytes).
+    const std::pair<std::string, std::string> cases[] = {
+        {"az`{@AZ", "AZ`{@AZ"},
+        {"\xE1\xFA\x80 x", "\xE1\xFA\x80 X"},
+        {std::string("ab\0cd", 5), "AB"},
+        {std::string(32, 'q'), std::string(32, 'Q')},
+    };
+    for (const auto& [stored, title] : cases) {
+        Bytes image(64, 0);
+        std::copy(stored.begin(), stored.end(), image.begin() + 0x20);
+        const rom::CartridgeHeader header(image);
+        EXPECT_EQ(header.title(), title) << stored;
+        // What follows the title's zero byte stays as stored.
+        std::string area = title + stored.substr(title.size());
+        area.resize(32, '\0');
+        EXPECT_EQ(std::string(header.bytes.begin() + 0x20, header.bytes.end()), area) << stored;
+    }
 }
 
 // Without the cartridge magic in any stored order, the name decides how the
 // image is normalised; such an image then fails identification.
 TEST(RomOpen, WithoutTheMagicTheFirstExtensionInThePathDecides) {
-    const Bytes image = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
-    const std::pair<const char*, Bytes> cases[] = {
-        {"a.z64", {1, 2, 3, 4, 5, 6, 7}},
-        {"a.n64", {2, 1, 4, 3, 6, 5, 7}},
-        {"a.v64", {4, 3, 2, 1, 5, 6, 7}},
-        {"roms.n64/a.v64", {2, 1, 4, 3, 6, 5, 7}},
-        {"a.z64.bak", {1, 2, 3, 4, 5, 6, 7}},
+    const Bytes odd = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
+    const Bytes whole = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+    const std::tuple<const char*, Bytes, Bytes> cases[] = {
+        {"a.z64", odd, {1, 2, 3, 4, 5, 6, 7}},
+        {"a.n64", odd, {2, 1, 4, 3, 6, 5, 7}},
+        {"a.v64", odd, {4, 3, 2, 1, 5, 6, 7}},
+        {"roms.n64/a.v64", odd, {2, 1, 4, 3, 6, 5, 7}},
+        {"a.z64.bak", odd, {1, 2, 3, 4, 5, 6, 7}},
+        // The last pair and the last word are turned too.
+        {"a.n64", whole, {2, 1, 4, 3, 6, 5, 8, 7}},
+        {"a.v64", whole, {4, 3, 2, 1, 8, 7, 6, 5}},
     };
-    for (const auto& [path, normalised] : cases) {
+    for (const auto& [path, image, normalised] : cases) {
         const std::string name = path;
         Bytes stored = image;
         rom::Normalise(stored, rom::DumpByteOrder(stored, name));

@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "music/sseq.h"
 #include "sound/samples.h"
@@ -140,6 +142,36 @@ TEST(Sn64Bank, TheLastTagInTheImageWins) {
     const sound::Sn64Bank bank = ParsedBank(image);
     EXPECT_EQ(bank.start, 64 + 8);
     EXPECT_EQ(bank.patches.size(), 4u);
+}
+
+// The tag is looked for at every fourth offset from the end down to 4 and
+// must be followed by a zero byte; offset 0 is the fallback, taken only when
+// no other offset holds the tag.
+TEST(Sn64Bank, TheTagIsSoughtFromTheEndDownToOffsetFourThenAtZero) {
+    struct Case {
+        std::vector<size_t> tags;
+        std::optional<int64_t> found;
+    };
+    const Case cases[] = {
+        {{4}, 4},
+        {{0}, 0},
+        {{0, 4}, 4},
+        {{4, 12}, 12},
+        {{6}, std::nullopt},   // not on a 4-byte step, and offset 0 holds none
+        {{24}, 24},            // the last word but one, its zero byte the image's last word
+    };
+    for (const Case& c : cases) {
+        Bytes image(32, 0);
+        for (const size_t at : c.tags) {
+            std::copy_n("SSEQ", 4, image.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        EXPECT_EQ(sound::FindTaggedBlock(sound::SoundImage(image), "SSEQ"), c.found) << c.tags.back();
+    }
+    // The last tag wins even when the one before it would pass.
+    Bytes image(32, 0);
+    std::copy_n("SSEQ", 4, image.begin() + 4);
+    std::copy_n("SSEQ\x01", 5, image.begin() + 12);
+    EXPECT_EQ(sound::FindTaggedBlock(sound::SoundImage(image), "SSEQ"), std::nullopt);
 }
 
 struct BadBank {

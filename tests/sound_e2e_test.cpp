@@ -211,18 +211,34 @@ TEST(SoundConversion, FluidsynthLoadsTheSoundFontAndPlaysTheMusicLumps) {
         SCOPED_TRACE(name);
         play.WriteFile(name + ".mid", wad.Lump(name).data);
         // Rendering stops when the file's tracks end; the time limit guards
-        // against a note that would sound for ever.
-        const RunResult run = RunProgram("/usr/bin/timeout", {"60", "fluidsynth", "-n", "-i", "-q", "-g", "1", "-F",
-                                                              name + ".wav", "-r", "22050", "ROVAROD.SF2",
-                                                              name + ".mid"},
+        // against a note that would sound for ever. Without reverb and
+        // chorus, which add a faint noise of their own, silence renders as
+        // zeros.
+        const RunResult run = RunProgram("/usr/bin/timeout", {"60", "fluidsynth", "-n", "-i", "-q", "-R", "0", "-C", "0",
+                                                              "-g", "1", "-F", name + ".wav", "-r", "22050",
+                                                              "ROVAROD.SF2", name + ".mid"},
                                          play.path());
         ASSERT_EQ(run.exitStatus, 0) << run.errors;
         EXPECT_EQ(UnexpectedMessages(run.errors), std::vector<std::string>{});
         const Bytes wav = play.ReadFile(name + ".wav");
         EXPECT_LT(wav.size(), 4u << 20);
-        // The sound effect plays one short note through a slow attack.
-        const int quietest = name == "NOSOUND" ? 0 : name == "SNDPUNCH" ? 1 : 1000;
-        EXPECT_GE(PeakOf(wav), quietest);
+        const int peak = PeakOf(wav);
+        if (name == "NOSOUND") {
+            EXPECT_EQ(peak, 0);  // no note at all
+        } else if (name == "SNDPUNCH") {
+            // One quarter-second note of wave 2 (amplitude 15000) through
+            // its layer's one-second attack: 15000 x 0.13 (volume 64: 446
+            // centibels of attenuation, which fluidsynth weighs by 0.4)
+            // x 0.62 x 0.62 (velocity 100 and channel volume 100 of 127,
+            // 4.2 dB each) x 0.25 (a quarter of the attack) is about 185,
+            // most of it on the side the layer pans to (fluidsynth renders
+            // 199 there). Half to twice that: a wave, an attenuation or an
+            // attack gone wrong lands outside.
+            EXPECT_GE(peak, 95);
+            EXPECT_LE(peak, 380);
+        } else {
+            EXPECT_GE(peak, 1000);
+        }
     }
 }
 

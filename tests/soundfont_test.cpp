@@ -99,20 +99,24 @@ TEST(SoundFontPresets, EachLayerIsAPresetZoneWithItsOwnInstrument) {
     EXPECT_EQ(soundFont.instrumentGenerators.back().amount, 0);
 }
 
+using Zone = std::vector<std::pair<uint16_t, int16_t>>;
+
+// The generators of an instrument's zone: number and amount.
+Zone ZoneOf(const sound::SoundFontBuilder& soundFont, size_t instrument) {
+    const size_t first = soundFont.instrumentBags[instrument].generatorIndex;
+    const size_t last = soundFont.instrumentBags[instrument + 1].generatorIndex;
+    Zone generators;
+    for (size_t g = first; g < last; ++g) {
+        generators.emplace_back(soundFont.instrumentGenerators[g].number,
+                                static_cast<int16_t>(soundFont.instrumentGenerators[g].amount));
+    }
+    return generators;
+}
+
 TEST(SoundFontPresets, ZoneGeneratorsFollowTheLayerInTheirFixedOrder) {
     const app::SoundResults results = RunSoundStageOn(fixture::DefaultSoundBlock().Build().bytes);
     const sound::SoundFontBuilder& soundFont = results.soundFont;
-    auto zone = [&](size_t instrument) {
-        const size_t first = soundFont.instrumentBags[instrument].generatorIndex;
-        const size_t last = soundFont.instrumentBags[instrument + 1].generatorIndex;
-        std::vector<std::pair<uint16_t, int16_t>> generators;
-        for (size_t g = first; g < last; ++g) {
-            generators.emplace_back(soundFont.instrumentGenerators[g].number,
-                                    static_cast<int16_t>(soundFont.instrumentGenerators[g].amount));
-        }
-        return generators;
-    };
-    using Zone = std::vector<std::pair<uint16_t, int16_t>>;
+    auto zone = [&](size_t instrument) { return ZoneOf(soundFont, instrument); };
     // Keys 0 to 59, full volume, centred, no envelope, looped wave 0.
     EXPECT_EQ(zone(0), (Zone{{43, 59 << 8}, {54, 1}, {58, 60}, {53, 0}}));
     // Keys 60 up: volume 100, pan 32, attack 10, release 500, wave 1 tuned -150 cents.
@@ -123,6 +127,27 @@ TEST(SoundFontPresets, ZoneGeneratorsFollowTheLayerInTheirFixedOrder) {
     // the sample header 5.
     EXPECT_EQ(zone(4), (Zone{{43, 40 << 8 | 38}, {58, 38}, {53, 4}}));
     EXPECT_EQ(zone(5), (Zone{{43, 127 << 8}, {48, 7}, {17, -500}, {38, -10758}, {54, 1}, {58, 60}, {53, 5}}));
+}
+
+// Envelope times of 2 milliseconds and more have a generator; 1, 0 and
+// negative times have none.
+TEST(SoundFontPresets, EnvelopeGeneratorsStartAtTwoMilliseconds) {
+    struct Case {
+        int16_t attack;
+        int16_t release;
+        Zone zone;
+    };
+    const Case cases[] = {
+        {2, 1, {{43, 127 << 8}, {34, -10758}, {54, 1}, {58, 60}, {53, 0}}},
+        {1, 2, {{43, 127 << 8}, {38, -10758}, {54, 1}, {58, 60}, {53, 0}}},
+        {0, -1, {{43, 127 << 8}, {54, 1}, {58, 60}, {53, 0}}},
+        {-1000, 0, {{43, 127 << 8}, {54, 1}, {58, 60}, {53, 0}}},
+    };
+    for (const Case& c : cases) {
+        const SoundBlock block =
+            fixture::DefaultBlockWithPatches({{BankSubpatch{.attackTime = c.attack, .releaseTime = c.release}}});
+        EXPECT_EQ(ZoneOf(RunSoundStageOn(block.Build().bytes).soundFont, 0), c.zone) << c.attack << " " << c.release;
+    }
 }
 
 TEST(SoundFontSamples, HeadersPlaceEachSampleInThePoolWithItsLoop) {

@@ -1,11 +1,15 @@
 // SSEQ tracks to MIDI events: the opening events, the event table, pitch
 // bends with their range controllers, program and bank numbering, channels,
-// and the orderly refusal of malformed sequence blocks.
+// the music lump names, and the orderly refusal of malformed sequence blocks.
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "music/midi_lumps.h"
 #include "music/sseq.h"
 #include "sound/sn64_bank.h"
 #include "support/in_process.h"
@@ -182,6 +186,34 @@ TEST(SseqTracks, BendRangeIsSentWhenTheLayerOfTheLatestNoteChangesIt) {
     EXPECT_EQ(ToHex(Bytes(track.begin() + 18, track.end() - 4)), ToHex(FromHex(expected)));
 }
 
+// The layer of a note is the first of the patch's own layers whose key range
+// holds the key, both ends included; a key that no layer holds falls back to
+// the first layer, and the next patch's layers are not the patch's own.
+TEST(SseqTracks, TheLayerOfTheLatestNoteIsFoundByItsKeyRangeWithBothEndsIncluded) {
+    const auto layer = [](uint8_t keyLow, uint8_t keyHigh, uint8_t bendRange) {
+        return fixture::BankSubpatch{.keyLow = keyLow, .keyHigh = keyHigh, .bendRange = bendRange};
+    };
+    // Patch 0: ranges 3, 5, 7 and 9 over keys 0-39, 40-59, 60 and 61-126,
+    // none for 127; patch 1, right behind it, covers key 127 with range 11.
+    SoundBlock block = fixture::DefaultBlockWithPatches(
+        {{layer(0, 39, 3), layer(40, 59, 5), layer(60, 60, 7), layer(61, 126, 9)}, {layer(127, 127, 11)}});
+    const std::pair<uint8_t, uint8_t> cases[] = {{0, 3},  {39, 3},  {40, 5},  {59, 5},
+                                                 {60, 7}, {61, 9}, {126, 9}, {127, 3}};
+    for (const auto& [key, range] : cases) {
+        block.sequences = {{{Track(0, EventStream()
+                                          .Event(0, {code::kNoteOn, key, 100})
+                                          .Event(0, {code::kBend, 0, 0})
+                                          .Event(0, {code::kEnd}))}}};
+        const Converted converted = Convert(block);
+        const Bytes track = converted.TrackBytes(0, 0);
+        Bytes expected = {0x00, 0x90, key, 0x64};
+        const Bytes controllers =
+            FromHex("00 b06500 00 b06400 00 b006" + ToHex(Bytes{range}) + " 00 b02600 00 b0657f 00 b0647f 00 e00040");
+        expected.insert(expected.end(), controllers.begin(), controllers.end());
+        EXPECT_EQ(ToHex(Bytes(track.begin() + 18, track.end() - 4)), ToHex(expected)) << int{key};
+    }
+}
+
 TEST(SseqTracks, ALayerWithBendRangeZeroNeverSendsTheRange) {
     SoundBlock block = WithSequences({{{Track(1, EventStream().Event(0, {code::kBend, 0, 0}).Event(0, {code::kEnd}))}}});
     block.bank.subpatches[2].bendRange = 0;
@@ -231,6 +263,37 @@ TEST(SseqTracks, SequencesFollowEachOtherBySizeAndTrackHeadersMayCarryAnExtraWor
     EXPECT_EQ(ToHex(Bytes(afterEmpty.end() - 10, afterEmpty.end())), ToHex(FromHex("02 ff7f020023 00ff2f00")));
 }
 
+// A block may hold as many sequences as there are music lump names: 117,
+// named NOSOUND, then 92 sound effects, then 24 pieces of music.
+TEST(SseqTracks, ABlockOf117SequencesConvertsWholeAndEachHasItsLumpName) {
+    SoundBlock block = fixture::DefaultSoundBlock();
+    block.sequences.resize(music::kMaxSequences, block.sequences[0]);
+    EXPECT_EQ(Convert(block).sequences.size(), 117u);
+
+    const std::string names =
+        "NOSOUND SNDPUNCH SNDSPAWN SNDEXPLD SNDIMPCT SNDPSTOL SNDSHTGN SNDPLSMA SNDBFG SNDSAWUP SNDSWIDL SNDSAW1 "
+        "SNDSAW2 SNDMISLE SNDBFGXP SNDPSTRT SNDPSTOP SNDDORUP SNDDORDN SNDSCMOV SNDSWCH1 SNDSWCH2 SNDITEM SNDSGCK "
+        "SNDOOF1 SNDTELPT SNDOOF2 SNDSHT2F SNDLOAD1 SNDLOAD2 SNDPPAIN SNDPLDIE SNDSLOP SNDZSIT1 SNDZSIT2 SNDZSIT3 "
+        "SNDZDIE1 SNDZDIE2 SNDZDIE3 SNDZACT SNDPAIN1 SNDPAIN2 SNDDBACT SNDSCRCH SNDISIT1 SNDISIT2 SNDIDIE1 SNDIDIE2 "
+        "SNDIACT SNDSGSIT SNDSGATK SNDSGDIE SNDB1SIT SNDB1DIE SNDHDSIT SNDHDDIE SNDSKATK SNDB2SIT SNDB2DIE SNDPESIT "
+        "SNDPEPN SNDPEDIE SNDBSSIT SNDBSDIE SNDBSLFT SNDBSSMP SNDFTATK SNDFTSIT SNDFTHIT SNDFTDIE SNDBDMSL SNDRVACT "
+        "SNDTRACR SNDDART SNDRVHIT SNDCYSIT SNDCYDTH SNDCYHOF SNDMETAL SNDDOR2U SNDDOR2D SNDPWRUP SNDLASER SNDBUZZ "
+        "SNDTHNDR SNDLNING SNDQUAKE SNDDRTHT SNDRCACT SNDRCATK SNDRCDIE SNDRCPN SNDRCSIT MUSAMB01 MUSAMB02 MUSAMB03 "
+        "MUSAMB04 MUSAMB05 MUSAMB06 MUSAMB07 MUSAMB08 MUSAMB09 MUSAMB10 MUSAMB11 MUSAMB12 MUSAMB13 MUSAMB14 MUSAMB15 "
+        "MUSAMB16 MUSAMB17 MUSAMB18 MUSAMB19 MUSAMB20 MUSFINAL MUSDONE MUSINTRO MUSTITLE";
+    std::vector<std::string> expected;
+    std::istringstream words(names);
+    for (std::string name; words >> name;) {
+        expected.push_back(name);
+    }
+    ASSERT_EQ(expected.size(), 117u);
+    std::vector<std::string> actual;
+    for (size_t index = 0; index < expected.size(); ++index) {
+        actual.emplace_back(music::MusicLumpName(index));
+    }
+    EXPECT_EQ(actual, expected);
+}
+
 struct BadSequence {
     const char* what;
     std::function<void(SoundBlock&)> spoil;
@@ -242,6 +305,20 @@ TEST(SseqTracks, MalformedSequenceBlocksAreRefused) {
         {"a later track without the multi-track flag",
          [](SoundBlock& b) { b.sequences[2].tracks[1].flags = 0x00FF; },
          "Sound_ProcessSSEQ: bad track 1 offset [entry 002]\n"},
+        {"every flag but the multi-track flag", [](SoundBlock& b) { b.sequences[2].tracks[2].flags = 0xFEFF; },
+         "Sound_ProcessSSEQ: bad track 2 offset [entry 002]\n"},
+        {"two tracks, the first without the multi-track flag",
+         [](SoundBlock& b) {
+             b.sequences[1].tracks.push_back(b.sequences[1].tracks[0]);
+             b.sequences[1].tracks[0].flags = 0;
+         },
+         "Sound_ProcessSSEQ: bad track 0 offset [entry 001]\n"},
+        {"two tracks, the second without the multi-track flag",
+         [](SoundBlock& b) {
+             b.sequences[1].tracks.push_back(b.sequences[1].tracks[0]);
+             b.sequences[1].tracks[1].flags = 0;
+         },
+         "Sound_ProcessSSEQ: bad track 1 offset [entry 001]\n"},
         {"118 sequences", [](SoundBlock& b) { b.sequences.resize(118, b.sequences[0]); },
          "Sound_ProcessSSEQ: 118 sequences, more than the 117 music lump names"},
         {"16 tracks", [](SoundBlock& b) { b.sequences[1].tracks.resize(16, b.sequences[1].tracks[0]); },

@@ -58,12 +58,12 @@ BuiltMap BuildMap(const MapContents& contents) {
 }
 
 Bytes ExpectedConvertedMap(const BuiltMap& map, const MapContents& contents,
-                           const std::function<std::string(int)>& textureName) {
+                           const std::function<uint16_t(int)>& hashOfTexture) {
     Bytes expected(map.lump.size(), 0);
     const size_t properEnd = map.directoryAt + 16 * static_cast<size_t>(contents.lumpCount);
     std::copy_n(map.lump.begin(), properEnd, expected.begin());
     auto rewrite = [&](size_t at, int number) {
-        const uint16_t hash = ReferenceTextureHash(textureName(number));
+        const uint16_t hash = hashOfTexture(number);
         expected[at] = static_cast<uint8_t>(hash);
         expected[at + 1] = static_cast<uint8_t>(hash >> 8);
     };

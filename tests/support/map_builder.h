@@ -32,11 +32,13 @@ struct BuiltMap {
 BuiltMap BuildMap(const MapContents& contents);
 
 // What the converter must make of a built map: the map proper with every
-// texture number t replaced by the hash of textureName(t), zeros after it.
+// texture number t replaced by hashOfTexture(t), zeros after it.
 Bytes ExpectedConvertedMap(const BuiltMap& map, const MapContents& contents,
-                           const std::function<std::string(int)>& textureName);
+                           const std::function<uint16_t(int)>& hashOfTexture);
 
 // The hash of a texture name as the engine computes it: 32-bit
 // h = h ^ ((h << 5) + (h >> 2) + c) over the upper-cased bytes taken as
-// signed chars, starting from 1315423911, low 16 bits kept.
+// signed chars, starting from 1315423911, low 16 bits kept. For tests whose
+// names are too many to write their hashes out; checked against literal
+// hashes of the format.
 uint16_t ReferenceTextureHash(const std::string& name);
