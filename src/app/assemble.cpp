@@ -30,8 +30,13 @@ public:
     void Bytes(std::string_view name, std::vector<uint8_t> bytes) {
         Add(name, [bytes = std::move(bytes)]() mutable { return std::move(bytes); });
     }
+    // libpng's words about an image go to standard error as it is encoded.
     void Image(std::string_view name, gfx::IndexedImage image) {
-        Add(name, [image = std::move(image)] { return gfx::EncodePng(image); });
+        Add(name, [image = std::move(image)] {
+            common::StandardError standardError;
+            common::Log libpngLog(standardError);
+            return gfx::EncodePng(image, libpngLog);
+        });
     }
     // A lump whose making fails in its turn.
     void Failure(std::string_view name, std::exception_ptr error) {
