@@ -36,6 +36,7 @@
 #include "codec/huffman.h"
 #include "common/error.h"
 #include "common/input_file.h"
+#include "common/worker_pool.h"
 #include "gfx/graphics.h"
 #include "gfx/sprites.h"
 #include "gfx/textures.h"
@@ -219,9 +220,17 @@ void RunStages(const fs::path& image, StageTimes& t) {
     }
     t.images += static_cast<double>(sprites.normal.size() + sprites.hud.size() + textures.size() + graphics.size());
     app::ConvertedFiles files;
+    common::WorkerPool oneJob(1);
     files.iwad = Timed(t.assemble, [&] {
-        return app::AssembleIwad({iwad, sprites, textures, graphics, sound.sequences.sequences, maps},
-                                 app::ReadContentFromDataDirectories, log);
+        const app::ContentReader readContent = app::ReadContentFromDataDirectories;
+        const app::OutputPlanner planner(oneJob, iwad, sprites, readContent);
+        std::vector<app::OutputPart> parts;
+        parts.push_back(planner.Sprites());
+        parts.push_back(planner.Textures(textures));
+        parts.push_back(planner.Graphics(graphics));
+        parts.push_back(planner.Music(sound.sequences.sequences));
+        parts.push_back(planner.Maps(maps));
+        return app::AssembleIwad(std::move(parts), log);
     });
     files.soundFont = Timed(t.soundFont, [&] { return sound::SoundFontFile(std::move(sound.soundFont)); });
     t.libpng += libpngTime.Seconds();

@@ -1,0 +1,33 @@
+#pragma once
+
+// Work that runs on a pool while other work does prints into messages held
+// for its turn: they are printed when the work's result is taken, in the
+// order of a run on one thread, and never mixed with another's.
+
+#include <string>
+
+#include "common/log.h"
+#include "common/worker_pool.h"
+
+namespace app {
+
+class HeldMessages {
+public:
+    common::Log& log() { return log_; }
+    const std::string& text() const { return collected_.text(); }
+
+private:
+    common::CollectedMessages collected_;
+    common::Log log_{collected_};
+};
+
+// Waits for `task`, prints what it held (up to its failure, if it failed)
+// and hands over its result or rethrows its failure.
+template <typename Result>
+Result InTurn(common::Task<Result>& task, const HeldMessages& held, common::Log& log) {
+    task.Wait();
+    log.Write(held.text());
+    return task.Get();
+}
+
+}  // namespace app
