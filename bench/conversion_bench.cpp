@@ -208,11 +208,11 @@ void RunStages(const fs::path& image, StageTimes& t) {
     const rom::EmbeddedIwad iwad(cartridge);
     app::SoundResults sound = Timed(t.sound, [&] { return app::RunSoundStage(cartridge.bytes(), log); });
     t.samples += static_cast<double>(sound.soundFont.pool.size()) / 2;
-    const auto sprites = Timed(t.sprites, [&] { return gfx::ConvertSprites(iwad, cartridge.revision(), log); });
+    auto sprites = Timed(t.sprites, [&] { return gfx::ConvertSprites(iwad, cartridge.revision(), log); });
     t.spriteBytes += BytesBetween(iwad, "S_START", "S_END");
-    const auto graphics = Timed(t.graphics, [&] { return gfx::ConvertGraphics(iwad, cartridge.revision(), log); });
+    auto graphics = Timed(t.graphics, [&] { return gfx::ConvertGraphics(iwad, cartridge.revision(), log); });
     codec::HuffmanDecoder huffman;
-    const auto textures = Timed(t.textures, [&] { return gfx::ConvertTextures(iwad, huffman, log); });
+    auto textures = Timed(t.textures, [&] { return gfx::ConvertTextures(iwad, huffman, log); });
     t.textureBytes += BytesBetween(iwad, "T_START", "T_END");
     maps::ConvertedMaps maps = Timed(t.maps, [&] { return maps::ConvertMaps(iwad, huffman, log); });
     for (const std::vector<uint8_t>& map : maps) {
@@ -223,7 +223,7 @@ void RunStages(const fs::path& image, StageTimes& t) {
     common::WorkerPool oneJob(1);
     files.iwad = Timed(t.assemble, [&] {
         const app::ContentReader readContent = app::ReadContentFromDataDirectories;
-        const app::OutputPlanner planner(oneJob, iwad, sprites, readContent);
+        app::OutputPlanner planner(oneJob, iwad, sprites, readContent);
         std::vector<app::OutputPart> parts;
         parts.push_back(planner.Sprites());
         parts.push_back(planner.Textures(textures));

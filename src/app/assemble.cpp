@@ -26,13 +26,16 @@ public:
     void Bytes(std::string_view name, std::vector<uint8_t> bytes) {
         WhenAdded(name, [bytes = std::move(bytes)]() mutable { return std::move(bytes); });
     }
-    // The encoding writes libpng's words into the lump's held messages, made
-    // first so that they outlive it.
-    void Image(std::string_view name, gfx::IndexedImage image) {
+    // The encoding takes over the pixels the image reads, and frees them
+    // once done; it writes libpng's words into the lump's held messages,
+    // made first so that they outlive it.
+    void Image(std::string_view name, gfx::IndexedImage image, std::vector<uint8_t>& pixels) {
         auto standardError = std::make_unique<HeldMessages>();
-        auto bytes = pool_.Submit([image = std::move(image), &libpngLog = standardError->log()] {
-            return gfx::EncodePng(image, libpngLog);
-        });
+        auto bytes = pool_.Submit(
+            [image = std::move(image), pixels = std::move(pixels), &libpngLog = standardError->log()]() mutable {
+                image.pixels = pixels;
+                return gfx::EncodePng(image, libpngLog);
+            });
         part_.push_back({std::string(name), std::move(standardError), std::move(bytes)});
     }
     void Failure(std::string_view name, std::exception_ptr error) {
@@ -66,22 +69,22 @@ std::string_view PaletteName(const gfx::SpritePalette& palette) {
 
 }  // namespace
 
-OutputPlanner::OutputPlanner(common::WorkerPool& pool, const rom::EmbeddedIwad& iwad, const gfx::SpriteSet& sprites,
+OutputPlanner::OutputPlanner(common::WorkerPool& pool, const rom::EmbeddedIwad& iwad, gfx::SpriteSet& sprites,
                              const ContentReader& readContent)
     : pool_(pool), iwad_(iwad), sprites_(sprites), readContent_(readContent), images_(iwad, sprites) {}
 
 // The normal sprites' palettes are chosen in output order; a sprite without
 // one fails in its turn.
-OutputPart OutputPlanner::Sprites() const {
+OutputPart OutputPlanner::Sprites() {
     PartBuilder part(pool_);
     part.Marker("S_START");
     gfx::SpritePaletteChoice choice;
-    for (const gfx::SpriteRecord& sprite : sprites_.normal) {
+    for (gfx::SpriteRecord& sprite : sprites_.normal) {
         const std::string_view name = images_.LumpName(sprite.lumpIndex);
         try {
             const gfx::Palette256 chosen =
                 sprite.fullPalette ? choice.Choose(sprite, sprites_, iwad_) : gfx::Palette256{};
-            part.Image(name, images_.NormalSprite(sprite, chosen));
+            part.Image(name, images_.NormalSprite(sprite, chosen), sprite.pixels);
         } catch (const common::Error&) {
             part.Failure(name, std::current_exception());
         }
@@ -94,24 +97,24 @@ OutputPart OutputPlanner::Sprites() const {
     return part.Done();
 }
 
-OutputPart OutputPlanner::Textures(const std::vector<gfx::TextureRecord>& textures) const {
+OutputPart OutputPlanner::Textures(std::vector<gfx::TextureRecord>& textures) {
     PartBuilder part(pool_);
     part.Marker("T_START");
-    for (const gfx::TextureRecord& texture : textures) {
-        part.Image(images_.LumpName(texture.lumpIndex), images_.Texture(texture));
+    for (gfx::TextureRecord& texture : textures) {
+        part.Image(images_.LumpName(texture.lumpIndex), images_.Texture(texture), texture.pixels);
     }
     part.Marker("T_END");
     return part.Done();
 }
 
-OutputPart OutputPlanner::Graphics(const std::vector<gfx::GraphicRecord>& graphics) const {
+OutputPart OutputPlanner::Graphics(std::vector<gfx::GraphicRecord>& graphics) {
     PartBuilder part(pool_);
     part.Marker("G_START");
-    for (const gfx::GraphicRecord& graphic : graphics) {
-        part.Image(images_.LumpName(graphic.lumpIndex), images_.Graphic(graphic));
+    for (gfx::GraphicRecord& graphic : graphics) {
+        part.Image(images_.LumpName(graphic.lumpIndex), images_.Graphic(graphic), graphic.pixels);
     }
-    for (const gfx::SpriteRecord& sprite : sprites_.hud) {
-        part.Image(images_.LumpName(sprite.lumpIndex), images_.HudSprite(sprite));
+    for (gfx::SpriteRecord& sprite : sprites_.hud) {
+        part.Image(images_.LumpName(sprite.lumpIndex), images_.HudSprite(sprite), sprite.pixels);
     }
     for (const char* picture : {"FANCRED.PNG", "CRSHAIRS.PNG", "BUTTONS.PNG", "CONFONT.PNG", "CURSOR.PNG"}) {
         part.ContentFile(picture, readContent_);
@@ -120,7 +123,7 @@ OutputPart OutputPlanner::Graphics(const std::vector<gfx::GraphicRecord>& graphi
     return part.Done();
 }
 
-OutputPart OutputPlanner::Music(const std::vector<music::MidiSequence>& sequences) const {
+OutputPart OutputPlanner::Music(const std::vector<music::MidiSequence>& sequences) {
     PartBuilder part(pool_);
     part.Marker("DS_START");
     for (size_t sequence = 0; sequence < sequences.size(); ++sequence) {
@@ -130,7 +133,7 @@ OutputPart OutputPlanner::Music(const std::vector<music::MidiSequence>& sequence
     return part.Done();
 }
 
-OutputPart OutputPlanner::Maps(maps::ConvertedMaps& maps) const {
+OutputPart OutputPlanner::Maps(maps::ConvertedMaps& maps) {
     PartBuilder part(pool_);
     for (size_t map = 0; map < maps.size(); ++map) {
         char name[16];

@@ -43,28 +43,30 @@ struct PlannedLump {
 // Consecutive lumps of the output, in order.
 using OutputPart = std::vector<PlannedLump>;
 
-// Plans the parts. Everything it is given must outlive the parts it plans,
-// and the parts must be gone before the pool.
+// Plans the parts. Every record makes one image, which takes its pixels
+// over and frees them once encoded. Everything else the planner is given
+// must outlive the parts it plans, and the parts must be gone before the
+// pool.
 class OutputPlanner {
 public:
-    OutputPlanner(common::WorkerPool& pool, const rom::EmbeddedIwad& iwad, const gfx::SpriteSet& sprites,
+    OutputPlanner(common::WorkerPool& pool, const rom::EmbeddedIwad& iwad, gfx::SpriteSet& sprites,
                   const ContentReader& readContent);
 
     // S_START, the normal sprites, S_END, the sprite palettes, PALPLAY3.
-    OutputPart Sprites() const;
+    OutputPart Sprites();
     // T_START, the textures, T_END.
-    OutputPart Textures(const std::vector<gfx::TextureRecord>& textures) const;
+    OutputPart Textures(std::vector<gfx::TextureRecord>& textures);
     // G_START, the graphics, the HUD sprites, five Content pictures, G_END.
-    OutputPart Graphics(const std::vector<gfx::GraphicRecord>& graphics) const;
+    OutputPart Graphics(std::vector<gfx::GraphicRecord>& graphics);
     // DS_START, the music, DS_END.
-    OutputPart Music(const std::vector<music::MidiSequence>& sequences) const;
+    OutputPart Music(const std::vector<music::MidiSequence>& sequences);
     // MAP01 to MAP33 (taken over), three Content text files.
-    OutputPart Maps(maps::ConvertedMaps& maps) const;
+    OutputPart Maps(maps::ConvertedMaps& maps);
 
 private:
     common::WorkerPool& pool_;
     const rom::EmbeddedIwad& iwad_;
-    const gfx::SpriteSet& sprites_;
+    gfx::SpriteSet& sprites_;
     const ContentReader& readContent_;
     gfx::OutputImages images_;
 };

@@ -85,8 +85,8 @@ ConvertedFiles Convert(ConversionInput input, common::Log& log) {
     // Every part is declared after the results its tasks read, and so
     // waits for them before those results go.
     SoundResults sound = InTurn(soundStage, soundMessages, log);
-    const SpritesAndGraphics pictures = InTurn(spritesAndGraphics, pictureMessages, log);
-    const OutputPlanner planner(pool, iwad, pictures.sprites, input.readContent);
+    SpritesAndGraphics pictures = InTurn(spritesAndGraphics, pictureMessages, log);
+    OutputPlanner planner(pool, iwad, pictures.sprites, input.readContent);
     OutputPart sprites = planner.Sprites();
     OutputPart graphics = planner.Graphics(pictures.graphics);
     TexturesAndMaps huffmanPacked = InTurn(texturesAndMaps, huffmanMessages, log);

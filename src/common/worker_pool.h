@@ -84,20 +84,22 @@ private:
         std::exception_ptr failure;
     };
 
+    // Whatever the work holds goes as soon as it has run.
     template <typename Result, typename Work>
     class JobOf final : public JobWithResult<Result> {
     public:
         explicit JobOf(Work work) : work_(std::move(work)) {}
         void Run() noexcept override {
             try {
-                this->result.emplace(work_());
+                this->result.emplace((*work_)());
             } catch (...) {
                 this->failure = std::current_exception();
             }
+            work_.reset();
         }
 
     private:
-        Work work_;
+        std::optional<Work> work_;
     };
 
     void Enqueue(std::shared_ptr<Job> job);
