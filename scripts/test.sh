@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds the converter and runs every test: the test suite as built for use,
 # the installation and Debian package checks, the test suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of every
-# fuzz target.
+# AddressSanitizer and UndefinedBehaviorSanitizer and under ThreadSanitizer,
+# and a short run of every fuzz target.
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 "$repo/scripts/install-deps.sh"
@@ -19,5 +19,12 @@ cmake -S "$repo" -B "$repo/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DMURKEN_SAN
 cmake --build "$repo/build-sanitize" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$repo/build-sanitize" -j "$jobs" --output-on-failure
+
+# A conversion runs its stages and encodings on several threads (the test
+# executables use one per hardware thread, and the jobs test 1, 2 and 8).
+cmake -S "$repo" -B "$repo/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURKEN_SANITIZE_THREAD=ON \
+    -DMURKEN_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$repo/build-tsan" -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$repo/build-tsan" -j "$jobs" --output-on-failure
 
 "$repo/scripts/fuzz.sh" "${MURKEN_FUZZ_SECONDS:-45}"
