@@ -141,7 +141,7 @@ TEST_F(PngCreate, ImagesThatLibpngRefusesEndTheRunAfterLibpngsOwnWords) {
                                   libpng.log());
                   }),
                   "Png_Create: Failed on setjmp");
-        EXPECT_EQ(libpng.messages(), c.libpngWords) << c.width << " " << c.paletteBlocks << " " << c.bitDepth;
+        EXPECT_EQ(libpng.text(), c.libpngWords) << c.width << " " << c.paletteBlocks << " " << c.bitDepth;
     }
 }
 

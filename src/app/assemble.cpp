@@ -30,13 +30,22 @@ public:
     // once done; it writes libpng's words into the lump's held messages,
     // made first so that they outlive it.
     void Image(std::string_view name, gfx::IndexedImage image, std::vector<uint8_t>& pixels) {
-        auto standardError = std::make_unique<HeldMessages>();
+        auto standardError = std::make_unique<common::CollectingLog>();
         auto bytes = pool_.Submit(
             [image = std::move(image), pixels = std::move(pixels), &libpngLog = standardError->log()]() mutable {
                 image.pixels = pixels;
                 return gfx::EncodePng(image, libpngLog);
             });
         part_.push_back({std::string(name), std::move(standardError), std::move(bytes)});
+    }
+    // One image per record, made by `makeImage` and named after the record's
+    // lump.
+    template <typename Record>
+    void Images(std::vector<Record>& records, const gfx::OutputImages& images,
+                gfx::IndexedImage (gfx::OutputImages::*makeImage)(const Record&) const) {
+        for (Record& record : records) {
+            Image(images.LumpName(record.lumpIndex), (images.*makeImage)(record), record.pixels);
+        }
     }
     void Failure(std::string_view name, std::exception_ptr error) {
         WhenAdded(name, [error]() -> std::vector<uint8_t> { std::rethrow_exception(error); });
@@ -48,7 +57,7 @@ public:
     }
     template <typename Make>
     void OnThePool(std::string_view name, Make make) {
-        part_.push_back({std::string(name), std::make_unique<HeldMessages>(), pool_.Submit(std::move(make))});
+        Add(name, pool_.Submit(std::move(make)));
     }
 
     OutputPart Done() { return std::move(part_); }
@@ -56,7 +65,12 @@ public:
 private:
     template <typename Make>
     void WhenAdded(std::string_view name, Make make) {
-        part_.push_back({std::string(name), std::make_unique<HeldMessages>(), pool_.Defer(std::move(make))});
+        Add(name, pool_.Defer(std::move(make)));
+    }
+
+    // A lump whose making prints nothing on standard error.
+    void Add(std::string_view name, common::Task<std::vector<uint8_t>> bytes) {
+        part_.push_back({std::string(name), std::make_unique<common::CollectingLog>(), std::move(bytes)});
     }
 
     common::WorkerPool& pool_;
@@ -100,9 +114,7 @@ OutputPart OutputPlanner::Sprites() {
 OutputPart OutputPlanner::Textures(std::vector<gfx::TextureRecord>& textures) {
     PartBuilder part(pool_);
     part.Marker("T_START");
-    for (gfx::TextureRecord& texture : textures) {
-        part.Image(images_.LumpName(texture.lumpIndex), images_.Texture(texture), texture.pixels);
-    }
+    part.Images(textures, images_, &gfx::OutputImages::Texture);
     part.Marker("T_END");
     return part.Done();
 }
@@ -110,12 +122,8 @@ OutputPart OutputPlanner::Textures(std::vector<gfx::TextureRecord>& textures) {
 OutputPart OutputPlanner::Graphics(std::vector<gfx::GraphicRecord>& graphics) {
     PartBuilder part(pool_);
     part.Marker("G_START");
-    for (gfx::GraphicRecord& graphic : graphics) {
-        part.Image(images_.LumpName(graphic.lumpIndex), images_.Graphic(graphic), graphic.pixels);
-    }
-    for (gfx::SpriteRecord& sprite : sprites_.hud) {
-        part.Image(images_.LumpName(sprite.lumpIndex), images_.HudSprite(sprite), sprite.pixels);
-    }
+    part.Images(graphics, images_, &gfx::OutputImages::Graphic);
+    part.Images(sprites_.hud, images_, &gfx::OutputImages::HudSprite);
     for (const char* picture : {"FANCRED.PNG", "CRSHAIRS.PNG", "BUTTONS.PNG", "CONFONT.PNG", "CURSOR.PNG"}) {
         part.ContentFile(picture, readContent_);
     }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/conversion.h"
-#include "app/held_messages.h"
+#include "app/in_turn.h"
 #include "common/file_contents.h"
 #include "common/log.h"
 #include "common/worker_pool.h"
@@ -36,7 +36,7 @@ namespace app {
 // turn.
 struct PlannedLump {
     std::string name;
-    std::unique_ptr<HeldMessages> standardError;  // outlives the task, which writes to it
+    std::unique_ptr<common::CollectingLog> standardError;  // outlives the task, which writes to it
     common::Task<std::vector<uint8_t>> bytes;
 };
 

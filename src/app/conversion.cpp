@@ -1,7 +1,7 @@
 #include "app/conversion.h"
 
 #include "app/assemble.h"
-#include "app/held_messages.h"
+#include "app/in_turn.h"
 #include "app/sound_stage.h"
 #include "codec/huffman.h"
 #include "common/input_file.h"
@@ -70,9 +70,9 @@ ConvertedFiles Convert(ConversionInput input, common::Log& log) {
     const rom::Cartridge cartridge = rom::LoadCartridge(std::move(input.romFile), input.romPath, *input.cartridges);
     const rom::EmbeddedIwad iwad(cartridge);
     common::WorkerPool pool(input.jobs);
-    HeldMessages huffmanMessages;
-    HeldMessages soundMessages;
-    HeldMessages pictureMessages;
+    common::CollectingLog huffmanMessages;
+    common::CollectingLog soundMessages;
+    common::CollectingLog pictureMessages;
     // The Huffman-packed lumps are the longest run of work that must go in
     // order: submitted first, a worker takes them at once.
     common::Task<TexturesAndMaps> texturesAndMaps =

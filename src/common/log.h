@@ -61,4 +61,16 @@ private:
     MessageSink& sink_;
 };
 
+// A log that keeps its messages: for work whose messages are printed later,
+// in their turn, and for tests that read them.
+class CollectingLog {
+public:
+    Log& log() { return log_; }
+    const std::string& text() const { return collected_.text(); }
+
+private:
+    CollectedMessages collected_;
+    Log log_{collected_};
+};
+
 }  // namespace common
