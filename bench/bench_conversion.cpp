@@ -5,6 +5,7 @@
 #include "rom/cartridge_table.h"
 
 void ConvertLikeTheCommandLine(const std::filesystem::path& image, unsigned jobs) {
+    app::UseOneHeapForEveryThread();
     DiscardedMessages sink;
     common::Log log(sink);
     app::ConversionInput input;

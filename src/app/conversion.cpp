@@ -1,5 +1,7 @@
 #include "app/conversion.h"
 
+#include <malloc.h>
+
 #include "app/assemble.h"
 #include "app/in_turn.h"
 #include "app/sound_stage.h"
@@ -79,12 +81,15 @@ ConvertedFiles Convert(ConversionInput input, common::Log& log) {
         pool.Submit([&] { return ConvertTexturesAndMaps(iwad, huffmanMessages.log()); });
     common::Task<SoundResults> soundStage =
         pool.Submit([&] { return RunSoundStage(cartridge.bytes(), soundMessages.log()); });
+    SoundResults sound = InTurn(soundStage, soundMessages, log);
+    // The sound stage's private copy of the image, as large as the image, is
+    // gone before the sprites and graphics start: with threads to spare for
+    // all three stages at once, the two together would set the peak memory.
     common::Task<SpritesAndGraphics> spritesAndGraphics =
         pool.Submit([&] { return ConvertSpritesAndGraphics(iwad, cartridge.revision(), pictureMessages.log()); });
 
     // Every part is declared after the results its tasks read, and so
     // waits for them before those results go.
-    SoundResults sound = InTurn(soundStage, soundMessages, log);
     SpritesAndGraphics pictures = InTurn(spritesAndGraphics, pictureMessages, log);
     OutputPlanner planner(pool, iwad, pictures.sprites, input.readContent);
     OutputPart sprites = planner.Sprites();
@@ -101,6 +106,10 @@ ConvertedFiles Convert(ConversionInput input, common::Log& log) {
     files.iwad = AssembleIwad(std::move(parts), log);
     files.soundFont = sound::SoundFontFile(std::move(sound.soundFont));
     return files;
+}
+
+void UseOneHeapForEveryThread() {
+    mallopt(M_ARENA_MAX, 1);
 }
 
 void WriteOutputs(const ConvertedFiles& files, const std::string& directory, common::Log& log) {

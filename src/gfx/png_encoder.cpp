@@ -193,6 +193,7 @@ std::vector<uint8_t> EncodePng(const IndexedImage& image, common::Log& libpngLog
         }
         common::Fail("Png_Create: Failed on setjmp");
     }
+    output.bytes.shrink_to_fit();
     return std::move(output.bytes);
 }
 
