@@ -1,41 +1,45 @@
 // Whole conversions of the half-size and full-size benchmark images, in this
 // process, as the command line runs them (the ROM read, the conversion, both
-// files written). Each run reports, from the same conversions:
-//   wall_ms         the conversion's wall time
-//   libpng_ms       the time inside libpng and the zlib calls it makes
+// files written). Every iteration converts the image twice, on one thread
+// (jobs 1) and with one thread per hardware thread (all jobs), and reports:
+//   wall_ms         the conversion's wall time with all jobs (the time shown)
+//   wall_1job_ms    the same on one thread
+//   jobs_ratio      wall_ms / wall_1job_ms
+//   libpng_cpu_ms   the processor time of the PNG encodings (libpng and the
+//                   zlib calls it makes), summed over the threads
 //   io_ms           the time inside the reads of the ROM and the Content
-//                   files and the writes of both output files
-//   outside_share   (wall - libpng) / wall: the share outside libpng
-//   own_share       (wall - libpng - io) / wall: the share of the work that
-//                   is neither PNG encoding nor reading and writing files
-//   peak_rss_MiB    the process's peak resident memory during a conversion
+//                   files and the writes and flushes of both output files,
+//                   summed over the threads
+//   floor_ratio     wall_ms / (libpng_cpu_ms + io_ms): below 1 the whole
+//                   conversion takes less wall time than its compression
+//                   and file work alone would take on one processor
+//   peak_rss_MiB    the peak resident memory of a conversion with all jobs
+//                   in a process of its own (peak_rss_1job_MiB on one
+//                   thread), as the kernel counts it
 //   rss_budget_MiB  3 x the image size + the sizes of both output files
-//   rss_ratio       peak_rss / rss_budget
-// and BM_ConversionStages the time and throughput of every stage, to compare
-// half and full size.
+//   rss_ratio       the larger peak / rss_budget
+// and BM_ConversionStages the time and throughput of every stage on one
+// thread, to compare half and full size.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <malloc.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <stdexcept>
 #include <string>
 
 #include "app/assemble.h"
 #include "app/conversion.h"
 #include "app/sound_stage.h"
+#include "bench_conversion.h"
 #include "bench_image.h"
 #include "call_timer.h"
 #include "codec/huffman.h"
 #include "common/error.h"
 #include "common/input_file.h"
+#include "common/worker_pool.h"
 #include "gfx/graphics.h"
 #include "gfx/sprites.h"
 #include "gfx/textures.h"
@@ -84,50 +88,11 @@ private:
     fs::path previous_;
 };
 
-// Progress messages are formatted as the command line's are, then dropped.
-class DiscardedMessages : public common::MessageSink {
-public:
-    void Write(std::string_view) override {}
-};
-
-// What the command line does with a ROM path: read, convert, write both
-// files into the current directory.
-void ConvertLikeTheCommandLine(const fs::path& image) {
-    DiscardedMessages sink;
-    common::Log log(sink);
-    app::ConversionInput input;
-    input.romPath = image.string();
-    input.romFile = common::ReadInputFile(input.romPath);
-    input.cartridges = &rom::FixtureCartridges();
-    app::WriteOutputs(app::Convert(std::move(input), log), ".", log);
-}
-
-// Returns freed heap memory to the system and restarts the kernel's record
-// of the peak resident size from the current one, so that the next peak
-// belongs to the next conversion alone. glibc's threshold for giving large
-// blocks their own mappings is held at its initial 128 KiB: left to adapt,
-// it would serve later conversions from a heap that earlier ones shaped,
-// where a conversion in its own process meets a fresh one.
-void RestartPeakRss() {
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    malloc_trim(0);
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
-
-double PeakRssBytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) * 1024.0;
-}
-
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The memory record and the timers restarted.
-void PrepareConversion() {
-    RestartPeakRss();
+void ResetTimers() {
     libpngTime.Reset();
     fileIoTime.Reset();
 }
@@ -136,43 +101,66 @@ BenchImageSize SizeArgument(const benchmark::State& state) {
     return state.range(0) == 0 ? BenchImageSize::Half : BenchImageSize::Full;
 }
 
+// What conversions in this process took, added up.
+struct ConversionTimes {
+    double wall = 0;
+    double libpng = 0;
+    double io = 0;
+
+    void AddConversion(const fs::path& image, unsigned jobs) {
+        ResetTimers();
+        const Clock::time_point start = Clock::now();
+        ConvertLikeTheCommandLine(image, jobs);
+        wall += SecondsSince(start);
+        libpng += libpngTime.Seconds();
+        io += fileIoTime.Seconds();
+    }
+};
+
+// The peak resident memory of a conversion in a process of its own, in the
+// current directory.
+double PeakRssOfOwnProcess(const fs::path& image, unsigned jobs) {
+    const RunResult run = RunProgram(MURKEN_BENCH_CONVERT_EXE, {image.string(), std::to_string(jobs)}, ".");
+    if (run.exitStatus != 0) {
+        throw std::runtime_error("murken-bench-convert failed: " + run.errors);
+    }
+    return std::stod(run.output) * 1024.0;
+}
+
 void BM_Conversion(benchmark::State& state) {
     const BenchImageSize size = SizeArgument(state);
     const fs::path image = EnsureBenchImage(size);
     const ConversionPlace place;
-    double wall = 0;
-    double libpng = 0;
-    double io = 0;
-    double peakRss = 0;
+    const double peakRss = PeakRssOfOwnProcess(image, 0);
+    const double peakRssOneJob = PeakRssOfOwnProcess(image, 1);
+    ConversionTimes oneJob;
+    ConversionTimes allJobs;
     for (auto _ : state) {
-        state.PauseTiming();
-        PrepareConversion();
-        state.ResumeTiming();
-        const Clock::time_point start = Clock::now();
         try {
-            ConvertLikeTheCommandLine(image);
+            oneJob.AddConversion(image, 1);
+            const double before = allJobs.wall;
+            allJobs.AddConversion(image, 0);
+            state.SetIterationTime(allJobs.wall - before);
         } catch (const common::Error& error) {
             state.SkipWithError(error.what());
             break;
         }
-        wall += SecondsSince(start);
-        libpng += libpngTime.Seconds();
-        io += fileIoTime.Seconds();
-        peakRss = std::max(peakRss, PeakRssBytes());
     }
     const double conversions = static_cast<double>(state.iterations());
     const double budget = 3.0 * static_cast<double>(fs::file_size(image)) + static_cast<double>(place.OutputBytes());
     state.SetLabel(std::string(BenchImageName(size)));
-    state.counters["wall_ms"] = 1000 * wall / conversions;
-    state.counters["libpng_ms"] = 1000 * libpng / conversions;
-    state.counters["io_ms"] = 1000 * io / conversions;
-    state.counters["outside_share"] = (wall - libpng) / wall;
-    state.counters["own_share"] = (wall - libpng - io) / wall;
+    state.counters["wall_ms"] = 1000 * allJobs.wall / conversions;
+    state.counters["wall_1job_ms"] = 1000 * oneJob.wall / conversions;
+    state.counters["jobs_ratio"] = allJobs.wall / oneJob.wall;
+    state.counters["libpng_cpu_ms"] = 1000 * allJobs.libpng / conversions;
+    state.counters["io_ms"] = 1000 * allJobs.io / conversions;
+    state.counters["floor_ratio"] = allJobs.wall / (allJobs.libpng + allJobs.io);
     state.counters["peak_rss_MiB"] = peakRss / kMiB;
+    state.counters["peak_rss_1job_MiB"] = peakRssOneJob / kMiB;
     state.counters["rss_budget_MiB"] = budget / kMiB;
-    state.counters["rss_ratio"] = peakRss / budget;
+    state.counters["rss_ratio"] = std::max(peakRss, peakRssOneJob) / budget;
 }
-BENCHMARK(BM_Conversion)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Conversion)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // ---- Stage by stage ------------------------------------------------------
 
@@ -207,11 +195,11 @@ void RunStages(const fs::path& image, StageTimes& t) {
     const rom::EmbeddedIwad iwad(cartridge);
     app::SoundResults sound = Timed(t.sound, [&] { return app::RunSoundStage(cartridge.bytes(), log); });
     t.samples += static_cast<double>(sound.soundFont.pool.size()) / 2;
-    const auto sprites = Timed(t.sprites, [&] { return gfx::ConvertSprites(iwad, cartridge.revision(), log); });
+    auto sprites = Timed(t.sprites, [&] { return gfx::ConvertSprites(iwad, cartridge.revision(), log); });
     t.spriteBytes += BytesBetween(iwad, "S_START", "S_END");
-    const auto graphics = Timed(t.graphics, [&] { return gfx::ConvertGraphics(iwad, cartridge.revision(), log); });
+    auto graphics = Timed(t.graphics, [&] { return gfx::ConvertGraphics(iwad, cartridge.revision(), log); });
     codec::HuffmanDecoder huffman;
-    const auto textures = Timed(t.textures, [&] { return gfx::ConvertTextures(iwad, huffman, log); });
+    auto textures = Timed(t.textures, [&] { return gfx::ConvertTextures(iwad, huffman, log); });
     t.textureBytes += BytesBetween(iwad, "T_START", "T_END");
     maps::ConvertedMaps maps = Timed(t.maps, [&] { return maps::ConvertMaps(iwad, huffman, log); });
     for (const std::vector<uint8_t>& map : maps) {
@@ -219,9 +207,17 @@ void RunStages(const fs::path& image, StageTimes& t) {
     }
     t.images += static_cast<double>(sprites.normal.size() + sprites.hud.size() + textures.size() + graphics.size());
     app::ConvertedFiles files;
+    common::WorkerPool oneJob(1);
     files.iwad = Timed(t.assemble, [&] {
-        return app::AssembleIwad({iwad, sprites, textures, graphics, sound.sequences.sequences, maps},
-                                 app::ReadContentFromDataDirectories, log);
+        const app::ContentReader readContent = app::ReadContentFromDataDirectories;
+        app::OutputPlanner planner(oneJob, iwad, sprites, readContent);
+        std::vector<app::OutputPart> parts;
+        parts.push_back(planner.Sprites());
+        parts.push_back(planner.Textures(textures));
+        parts.push_back(planner.Graphics(graphics));
+        parts.push_back(planner.Music(sound.sequences.sequences));
+        parts.push_back(planner.Maps(maps));
+        return app::AssembleIwad(std::move(parts), log);
     });
     files.soundFont = Timed(t.soundFont, [&] { return sound::SoundFontFile(std::move(sound.soundFont)); });
     t.libpng += libpngTime.Seconds();
@@ -235,7 +231,7 @@ void BM_ConversionStages(benchmark::State& state) {
     StageTimes t;
     for (auto _ : state) {
         state.PauseTiming();
-        PrepareConversion();
+        ResetTimers();
         state.ResumeTiming();
         try {
             RunStages(image, t);

@@ -3,8 +3,8 @@
 # test: the converter as scripts/convert.sh builds it, by g++ and by clang;
 # the test suite as built for use, the installation and Debian package
 # checks, the test suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short run of every fuzz target. Every
-# build treats compiler warnings as errors.
+# UndefinedBehaviorSanitizer and under ThreadSanitizer, and a short run of
+# every fuzz target. Every build treats compiler warnings as errors.
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 "$repo/scripts/install-deps.sh"
@@ -32,5 +32,12 @@ cmake -S "$repo" -B "$repo/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DMURKEN_SAN
 cmake --build "$repo/build-sanitize" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$repo/build-sanitize" -j "$jobs" --output-on-failure
+
+# A conversion runs its stages and encodings on several threads (the test
+# executables use one per hardware thread, and the jobs test 1, 2 and 8).
+cmake -S "$repo" -B "$repo/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURKEN_SANITIZE_THREAD=ON \
+    -DMURKEN_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$repo/build-tsan" -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$repo/build-tsan" -j "$jobs" --output-on-failure
 
 "$repo/scripts/fuzz.sh" "${MURKEN_FUZZ_SECONDS:-45}"

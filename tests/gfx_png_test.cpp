@@ -41,9 +41,9 @@ protected:
     }
 
     // An image made from the lump `lumpName`, whose name decides the
-    // transparency rule.
+    // transparency rule; libpng's words go to `libpng`.
     static Bytes EncodeBytes(int width, int height, int paletteBlocks, const gfx::Palette256& palette, int bitDepth,
-                             const Bytes& pixels, const char* lumpName) {
+                             const Bytes& pixels, const char* lumpName, common::Log& libpngLog) {
         gfx::IndexedImage image;
         image.width = width;
         image.height = height;
@@ -52,12 +52,13 @@ protected:
         image.paletteBlocks = paletteBlocks;
         image.palette = palette;
         image.transparentIndexZero = gfx::IndexZeroTransparent(palette, paletteBlocks, lumpName);
-        return gfx::EncodePng(image);
+        return gfx::EncodePng(image, libpngLog);
     }
 
     static DecodedPng Encode(int width, int height, int paletteBlocks, const gfx::Palette256& palette, int bitDepth,
                              const Bytes& pixels, const char* lumpName) {
-        return ReadPng(EncodeBytes(width, height, paletteBlocks, palette, bitDepth, pixels, lumpName));
+        QuietLog libpng;
+        return ReadPng(EncodeBytes(width, height, paletteBlocks, palette, bitDepth, pixels, lumpName, libpng.log()));
     }
 };
 
@@ -117,17 +118,31 @@ TEST_F(PngCreate, AnOddFourBitWidthIgnoresTheLastHighNibbleOfEachRow) {
     EXPECT_EQ(png.indices, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
 }
 
-TEST_F(PngCreate, PaletteCountsThatLibpngRefusesEndTheRun) {
+TEST_F(PngCreate, ImagesThatLibpngRefusesEndTheRunAfterLibpngsOwnWords) {
     const auto palette = Palette({1, 2, 3, 255});
-    for (const int paletteCount : {0, 2, 16, 17}) {
-        EXPECT_EQ(FatalMessageOf([&] { Encode(4, 4, paletteCount, palette, 4, Bytes(8, 0), "TITLE"); }),
-                  "Png_Create: Failed on setjmp")
-            << paletteCount;
+    struct Case {
+        int width;
+        int paletteBlocks;
+        int bitDepth;
+        const char* libpngWords;
+    };
+    const Case cases[] = {
+        {4, 0, 4, "libpng error: Invalid palette\n"},
+        {4, 2, 4, "libpng error: Invalid palette length\n"},
+        {4, 16, 4, "libpng error: Invalid palette length\n"},
+        {4, 17, 4, "libpng error: Invalid palette length\n"},
+        {4, 0, 8, "libpng error: Invalid palette\n"},
+        {0, 16, 8, "libpng warning: Image width is zero in IHDR\nlibpng error: Invalid IHDR data\n"},
+    };
+    for (const Case& c : cases) {
+        QuietLog libpng;
+        EXPECT_EQ(FatalMessageOf([&] {
+                      EncodeBytes(c.width, 4, c.paletteBlocks, palette, c.bitDepth, Bytes(16, 0), "TITLE",
+                                  libpng.log());
+                  }),
+                  "Png_Create: Failed on setjmp");
+        EXPECT_EQ(libpng.text(), c.libpngWords) << c.width << " " << c.paletteBlocks << " " << c.bitDepth;
     }
-    EXPECT_EQ(FatalMessageOf([&] { Encode(4, 4, 0, palette, 8, Bytes(16, 0), "TITLE"); }),
-              "Png_Create: Failed on setjmp");
-    EXPECT_EQ(FatalMessageOf([&] { Encode(0, 4, 16, palette, 8, Bytes(16, 0), "TITLE"); }),
-              "Png_Create: Failed on setjmp");
 }
 
 TEST_F(PngCreate, AGrabChunkFollowsThePaletteAndCallsAreIndependent) {
@@ -140,7 +155,8 @@ TEST_F(PngCreate, AGrabChunkFollowsThePaletteAndCallsAreIndependent) {
     image.paletteBlocks = 16;
     image.palette = palette;
     image.grab = gfx::MakeGrabOffsets(-3, 70000);
-    const DecodedPng a = ReadPng(gfx::EncodePng(image));
+    QuietLog libpng;
+    const DecodedPng a = ReadPng(gfx::EncodePng(image, libpng.log()));
     EXPECT_EQ(a.ChunkTypes(), (std::vector<std::string>{"IHDR", "PLTE", "grAb", "IDAT", "IEND"}));
     EXPECT_EQ(ToHex(*a.Chunk("grAb")), "fffffffd00011170");
     const DecodedPng b = Encode(2, 1, 16, palette, 8, Bytes{1, 2}, "TITLE");

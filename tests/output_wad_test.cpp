@@ -36,7 +36,7 @@ TEST(OutputWad, LaysOutLumpsWithFourBytePaddingAndSizeZeroPositions) {
     // A name of eight characters has no terminator in its entry.
     EXPECT_EQ(std::string(file.end() - 56, file.end() - 48), "LONGNAME");
     EXPECT_EQ(std::string(file.end() - 8, file.end()), "ENDOFWAD");
-    EXPECT_EQ(quiet.messages().substr(0, 47), "Adding Lump: S_START...\n\nAdding Lump: FIVE...\n\n");
+    EXPECT_EQ(quiet.text().substr(0, 47), "Adding Lump: S_START...\n\nAdding Lump: FIVE...\n\n");
 }
 
 TEST(OutputWad, AnIwadWithoutLumpsHoldsItsChecksumOfNothing) {

@@ -1,12 +1,11 @@
 #include "app/assemble.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <functional>
 #include <string>
 
 #include "common/path.h"
-#include "gfx/output_images.h"
 #include "gfx/png_encoder.h"
 #include "music/midi_lumps.h"
 #include "wad/output_wad.h"
@@ -15,112 +14,154 @@ namespace app {
 
 namespace {
 
-// One lump of the output in its turn: its name, and how its bytes are made.
-struct PlannedLump {
-    std::string name;
-    std::function<std::vector<uint8_t>()> make;
-};
-
-// The output's lumps in order. Making a lump's bytes (encoding an image,
-// reading a Content file) waits for its turn, so that a failure is met after
-// every lump before it was added, and so that any work may run ahead of it.
-class OutputPlan {
+// Adds lumps to a part. What is made from the stages' values (encoded
+// images, music files) is made on the pool from now on; what reads a Content
+// file, or fails, is made when the lump is added, on the thread that adds
+// the lumps.
+class PartBuilder {
 public:
-    void Marker(std::string_view name) { Add(name, [] { return std::vector<uint8_t>(); }); }
+    explicit PartBuilder(common::WorkerPool& pool) : pool_(pool) {}
+
+    void Marker(std::string_view name) { WhenAdded(name, [] { return std::vector<uint8_t>(); }); }
     void Bytes(std::string_view name, std::vector<uint8_t> bytes) {
-        Add(name, [bytes = std::move(bytes)]() mutable { return std::move(bytes); });
+        WhenAdded(name, [bytes = std::move(bytes)]() mutable { return std::move(bytes); });
     }
-    void Image(std::string_view name, gfx::IndexedImage image) {
-        Add(name, [image = std::move(image)] { return gfx::EncodePng(image); });
+    // The encoding takes over the pixels the image reads, and frees them
+    // once done; it writes libpng's words into the lump's held messages,
+    // made first so that they outlive it.
+    void Image(std::string_view name, gfx::IndexedImage image, std::vector<uint8_t>& pixels) {
+        auto standardError = std::make_unique<common::CollectingLog>();
+        auto bytes = pool_.Submit(
+            [image = std::move(image), pixels = std::move(pixels), &libpngLog = standardError->log()]() mutable {
+                image.pixels = pixels;
+                return gfx::EncodePng(image, libpngLog);
+            });
+        part_.push_back({std::string(name), std::move(standardError), std::move(bytes)});
     }
-    // A lump whose making fails in its turn.
+    // One image per record, made by `makeImage` and named after the record's
+    // lump.
+    template <typename Record>
+    void Images(std::vector<Record>& records, const gfx::OutputImages& images,
+                gfx::IndexedImage (gfx::OutputImages::*makeImage)(const Record&) const) {
+        for (Record& record : records) {
+            Image(images.LumpName(record.lumpIndex), (images.*makeImage)(record), record.pixels);
+        }
+    }
     void Failure(std::string_view name, std::exception_ptr error) {
-        Add(name, [error]() -> std::vector<uint8_t> { std::rethrow_exception(error); });
+        WhenAdded(name, [error]() -> std::vector<uint8_t> { std::rethrow_exception(error); });
     }
     void ContentFile(const char* fileName, const ContentReader& readContent) {
         std::string lumpName = fileName;
         common::StripExtension(lumpName);
-        Add(lumpName, [path = std::string("Content/") + fileName, &readContent] { return readContent(path); });
+        WhenAdded(lumpName, [path = std::string("Content/") + fileName, &readContent] { return readContent(path); });
     }
-    void Add(std::string_view name, std::function<std::vector<uint8_t>()> make) {
-        lumps_.push_back({std::string(name), std::move(make)});
+    template <typename Make>
+    void OnThePool(std::string_view name, Make make) {
+        Add(name, pool_.Submit(std::move(make)));
     }
 
-    std::vector<PlannedLump>& lumps() { return lumps_; }
+    OutputPart Done() { return std::move(part_); }
 
 private:
-    std::vector<PlannedLump> lumps_;
+    template <typename Make>
+    void WhenAdded(std::string_view name, Make make) {
+        Add(name, pool_.Defer(std::move(make)));
+    }
+
+    // A lump whose making prints nothing on standard error.
+    void Add(std::string_view name, common::Task<std::vector<uint8_t>> bytes) {
+        part_.push_back({std::string(name), std::make_unique<common::CollectingLog>(), std::move(bytes)});
+    }
+
+    common::WorkerPool& pool_;
+    OutputPart part_;
 };
 
-// The normal sprites' palettes are chosen in output order; a sprite without
-// one fails in its turn.
-void PlanNormalSprites(OutputPlan& plan, const StageResults& results, const gfx::OutputImages& images) {
-    gfx::SpritePaletteChoice choice;
-    for (const gfx::SpriteRecord& sprite : results.sprites.normal) {
-        const std::string_view name = images.LumpName(sprite.lumpIndex);
-        try {
-            const gfx::Palette256 chosen = sprite.fullPalette
-                                               ? choice.Choose(sprite, results.sprites, results.iwad)
-                                               : gfx::Palette256{};
-            plan.Image(name, images.NormalSprite(sprite, chosen));
-        } catch (const common::Error&) {
-            plan.Failure(name, std::current_exception());
-        }
-    }
-}
-
-OutputPlan PlanOutput(const StageResults& results, const ContentReader& readContent) {
-    const gfx::OutputImages images(results.iwad, results.sprites);
-    OutputPlan plan;
-    plan.Marker("S_START");
-    PlanNormalSprites(plan, results, images);
-    plan.Marker("S_END");
-    for (const gfx::SpritePalette& palette : results.sprites.palettes) {
-        plan.Bytes(std::string_view(palette.name.data(), strnlen(palette.name.data(), palette.name.size())),
-                   gfx::PaletteLump(palette));
-    }
-    plan.ContentFile("PALPLAY3.ACT", readContent);
-    plan.Marker("T_START");
-    for (const gfx::TextureRecord& texture : results.textures) {
-        plan.Image(images.LumpName(texture.lumpIndex), images.Texture(texture));
-    }
-    plan.Marker("T_END");
-    plan.Marker("G_START");
-    for (const gfx::GraphicRecord& graphic : results.graphics) {
-        plan.Image(images.LumpName(graphic.lumpIndex), images.Graphic(graphic));
-    }
-    for (const gfx::SpriteRecord& sprite : results.sprites.hud) {
-        plan.Image(images.LumpName(sprite.lumpIndex), images.HudSprite(sprite));
-    }
-    for (const char* picture : {"FANCRED.PNG", "CRSHAIRS.PNG", "BUTTONS.PNG", "CONFONT.PNG", "CURSOR.PNG"}) {
-        plan.ContentFile(picture, readContent);
-    }
-    plan.Marker("G_END");
-    plan.Marker("DS_START");
-    for (size_t sequence = 0; sequence < results.sequences.size(); ++sequence) {
-        plan.Add(music::MusicLumpName(sequence),
-                 [&midi = results.sequences[sequence]] { return music::MidiFile(midi); });
-    }
-    plan.Marker("DS_END");
-    for (size_t map = 0; map < results.maps.size(); ++map) {
-        char name[24];  // room for any size_t, which g++ cannot tell is below 34
-        std::snprintf(name, sizeof name, "MAP%02zu", map + 1);
-        plan.Bytes(name, std::move(results.maps[map]));
-    }
-    for (const char* definitions : {"MAPINFO.TXT", "ANIMDEFS.TXT", "SKYDEFS.TXT"}) {
-        plan.ContentFile(definitions, readContent);
-    }
-    return plan;
+std::string_view PaletteName(const gfx::SpritePalette& palette) {
+    return {palette.name.data(), strnlen(palette.name.data(), palette.name.size())};
 }
 
 }  // namespace
 
-common::FileContents AssembleIwad(const StageResults& results, const ContentReader& readContent, common::Log& log) {
-    OutputPlan plan = PlanOutput(results, readContent);
+OutputPlanner::OutputPlanner(common::WorkerPool& pool, const rom::EmbeddedIwad& iwad, gfx::SpriteSet& sprites,
+                             const ContentReader& readContent)
+    : pool_(pool), iwad_(iwad), sprites_(sprites), readContent_(readContent), images_(iwad, sprites) {}
+
+// The normal sprites' palettes are chosen in output order; a sprite without
+// one fails in its turn.
+OutputPart OutputPlanner::Sprites() {
+    PartBuilder part(pool_);
+    part.Marker("S_START");
+    gfx::SpritePaletteChoice choice;
+    for (gfx::SpriteRecord& sprite : sprites_.normal) {
+        const std::string_view name = images_.LumpName(sprite.lumpIndex);
+        try {
+            const gfx::Palette256 chosen =
+                sprite.fullPalette ? choice.Choose(sprite, sprites_, iwad_) : gfx::Palette256{};
+            part.Image(name, images_.NormalSprite(sprite, chosen), sprite.pixels);
+        } catch (const common::Error&) {
+            part.Failure(name, std::current_exception());
+        }
+    }
+    part.Marker("S_END");
+    for (const gfx::SpritePalette& palette : sprites_.palettes) {
+        part.Bytes(PaletteName(palette), gfx::PaletteLump(palette));
+    }
+    part.ContentFile("PALPLAY3.ACT", readContent_);
+    return part.Done();
+}
+
+OutputPart OutputPlanner::Textures(std::vector<gfx::TextureRecord>& textures) {
+    PartBuilder part(pool_);
+    part.Marker("T_START");
+    part.Images(textures, images_, &gfx::OutputImages::Texture);
+    part.Marker("T_END");
+    return part.Done();
+}
+
+OutputPart OutputPlanner::Graphics(std::vector<gfx::GraphicRecord>& graphics) {
+    PartBuilder part(pool_);
+    part.Marker("G_START");
+    part.Images(graphics, images_, &gfx::OutputImages::Graphic);
+    part.Images(sprites_.hud, images_, &gfx::OutputImages::HudSprite);
+    for (const char* picture : {"FANCRED.PNG", "CRSHAIRS.PNG", "BUTTONS.PNG", "CONFONT.PNG", "CURSOR.PNG"}) {
+        part.ContentFile(picture, readContent_);
+    }
+    part.Marker("G_END");
+    return part.Done();
+}
+
+OutputPart OutputPlanner::Music(const std::vector<music::MidiSequence>& sequences) {
+    PartBuilder part(pool_);
+    part.Marker("DS_START");
+    for (size_t sequence = 0; sequence < sequences.size(); ++sequence) {
+        part.OnThePool(music::MusicLumpName(sequence), [&midi = sequences[sequence]] { return music::MidiFile(midi); });
+    }
+    part.Marker("DS_END");
+    return part.Done();
+}
+
+OutputPart OutputPlanner::Maps(maps::ConvertedMaps& maps) {
+    PartBuilder part(pool_);
+    for (size_t map = 0; map < maps.size(); ++map) {
+        char name[24];  // room for any size_t, which g++ cannot tell is below 34
+        std::snprintf(name, sizeof name, "MAP%02zu", map + 1);
+        part.Bytes(name, std::move(maps[map]));
+    }
+    for (const char* definitions : {"MAPINFO.TXT", "ANIMDEFS.TXT", "SKYDEFS.TXT"}) {
+        part.ContentFile(definitions, readContent_);
+    }
+    return part.Done();
+}
+
+common::FileContents AssembleIwad(std::vector<OutputPart> parts, common::Log& log) {
+    common::StandardError standardError;
+    common::Log errors(standardError);
     wad::IwadBuilder builder(log);
-    for (PlannedLump& lump : plan.lumps()) {
-        builder.AddLump(lump.name, lump.make());
-        lump.make = nullptr;
+    for (OutputPart& part : parts) {
+        for (PlannedLump& lump : part) {
+            builder.AddLump(lump.name, InTurn(lump.bytes, *lump.standardError, errors));
+        }
     }
     return builder.Finish();
 }

@@ -4,13 +4,25 @@
 // the format (sprites, textures, graphics and music stand between their
 // marker lumps) and the CHECKSUM digest covers the lumps in the order they
 // are added.
+//
+// The lumps are planned in parts, each as soon as the stage results it is
+// made from are known, so that its images are encoded on the pool while
+// later stages still run. The parts are then added in their order, each
+// lump once its bytes are made: an image's encoding or a Content file's
+// reading that fails ends the run in the lump's turn, after the lumps before
+// it were added (and announced), whichever thread met the failure first.
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "app/conversion.h"
+#include "app/in_turn.h"
 #include "common/file_contents.h"
 #include "common/log.h"
+#include "common/worker_pool.h"
 #include "gfx/graphics.h"
+#include "gfx/output_images.h"
 #include "gfx/sprites.h"
 #include "gfx/textures.h"
 #include "maps/maps.h"
@@ -19,23 +31,48 @@
 
 namespace app {
 
-// What the stages made, as the assembly reads it. Every reference must
-// outlive the call.
-struct StageResults {
-    const rom::EmbeddedIwad& iwad;
-    const gfx::SpriteSet& sprites;
-    const std::vector<gfx::TextureRecord>& textures;
-    const std::vector<gfx::GraphicRecord>& graphics;
-    const std::vector<music::MidiSequence>& sequences;
-    maps::ConvertedMaps& maps;  // taken over by the output
+// A lump of the output: its name and the task that makes its bytes, which
+// may print on standard error (libpng's words about an image) in the lump's
+// turn.
+struct PlannedLump {
+    std::string name;
+    std::unique_ptr<common::CollectingLog> standardError;  // outlives the task, which writes to it
+    common::Task<std::vector<uint8_t>> bytes;
 };
 
-// S_START, the normal sprites, S_END, the sprite palettes, PALPLAY3,
-// T_START, the textures, T_END, G_START, the graphics, the HUD sprites, five
-// Content pictures, G_END, DS_START, the music, DS_END, MAP01 to MAP33,
-// three Content text files, CHECKSUM and ENDOFWAD. Images are encoded and
-// Content files read in their turn, so a failure ends the run after the
-// lumps before it were added (and announced).
-common::FileContents AssembleIwad(const StageResults& results, const ContentReader& readContent, common::Log& log);
+// Consecutive lumps of the output, in order.
+using OutputPart = std::vector<PlannedLump>;
+
+// Plans the parts. Every record makes one image, which takes its pixels
+// over and frees them once encoded. Everything else the planner is given
+// must outlive the parts it plans, and the parts must be gone before the
+// pool.
+class OutputPlanner {
+public:
+    OutputPlanner(common::WorkerPool& pool, const rom::EmbeddedIwad& iwad, gfx::SpriteSet& sprites,
+                  const ContentReader& readContent);
+
+    // S_START, the normal sprites, S_END, the sprite palettes, PALPLAY3.
+    OutputPart Sprites();
+    // T_START, the textures, T_END.
+    OutputPart Textures(std::vector<gfx::TextureRecord>& textures);
+    // G_START, the graphics, the HUD sprites, five Content pictures, G_END.
+    OutputPart Graphics(std::vector<gfx::GraphicRecord>& graphics);
+    // DS_START, the music, DS_END.
+    OutputPart Music(const std::vector<music::MidiSequence>& sequences);
+    // MAP01 to MAP33 (taken over), three Content text files.
+    OutputPart Maps(maps::ConvertedMaps& maps);
+
+private:
+    common::WorkerPool& pool_;
+    const rom::EmbeddedIwad& iwad_;
+    gfx::SpriteSet& sprites_;
+    const ContentReader& readContent_;
+    gfx::OutputImages images_;
+};
+
+// The parts' lumps in order, then CHECKSUM and ENDOFWAD; what each lump's
+// making printed on standard error goes there in the lump's turn.
+common::FileContents AssembleIwad(std::vector<OutputPart> parts, common::Log& log);
 
 }  // namespace app

@@ -1,10 +1,14 @@
 #include "app/conversion.h"
 
+#include <malloc.h>
+
 #include "app/assemble.h"
+#include "app/in_turn.h"
 #include "app/sound_stage.h"
 #include "codec/huffman.h"
 #include "common/input_file.h"
 #include "common/output_file.h"
+#include "common/worker_pool.h"
 #include "gfx/graphics.h"
 #include "gfx/sprites.h"
 #include "gfx/textures.h"
@@ -26,29 +30,86 @@ void WriteOutput(const common::FileContents& contents, const std::string& path, 
     log.Printf("Sucessfully created %s", path.c_str());
 }
 
+struct SpritesAndGraphics {
+    gfx::SpriteSet sprites;
+    std::vector<gfx::GraphicRecord> graphics;
+};
+
+SpritesAndGraphics ConvertSpritesAndGraphics(const rom::EmbeddedIwad& iwad, const rom::CartridgeRevision& revision,
+                                             common::Log& log) {
+    SpritesAndGraphics converted;
+    converted.sprites = gfx::ConvertSprites(iwad, revision, log);
+    converted.graphics = gfx::ConvertGraphics(iwad, revision, log);
+    return converted;
+}
+
+// The textures and then the maps share one Huffman window.
+struct TexturesAndMaps {
+    std::vector<gfx::TextureRecord> textures;
+    maps::ConvertedMaps maps;
+};
+
+TexturesAndMaps ConvertTexturesAndMaps(const rom::EmbeddedIwad& iwad, common::Log& log) {
+    codec::HuffmanDecoder huffman;
+    TexturesAndMaps converted;
+    converted.textures = gfx::ConvertTextures(iwad, huffman, log);
+    converted.maps = maps::ConvertMaps(iwad, huffman, log);
+    return converted;
+}
+
 }  // namespace
 
 std::vector<uint8_t> ReadContentFromDataDirectories(const std::string& path) {
     return common::ReadInputFile(path);
 }
 
-// Every stage needs the cartridge and its IWAD's directory; the textures and
-// then the maps share one Huffman window; the output needs every stage's
-// results.
+// The stages run side by side on the pool; their messages and failures are
+// taken in the order of a run on one thread: the sound stage, the sprites
+// and graphics, the textures and maps (which share one Huffman window), then
+// the output's lumps in order. The images of each stage's results are
+// encoded as soon as those results are known.
 ConvertedFiles Convert(ConversionInput input, common::Log& log) {
     const rom::Cartridge cartridge = rom::LoadCartridge(std::move(input.romFile), input.romPath, *input.cartridges);
     const rom::EmbeddedIwad iwad(cartridge);
-    SoundResults sound = RunSoundStage(cartridge.bytes(), log);
-    const gfx::SpriteSet sprites = gfx::ConvertSprites(iwad, cartridge.revision(), log);
-    const std::vector<gfx::GraphicRecord> graphics = gfx::ConvertGraphics(iwad, cartridge.revision(), log);
-    codec::HuffmanDecoder huffman;
-    const std::vector<gfx::TextureRecord> textures = gfx::ConvertTextures(iwad, huffman, log);
-    maps::ConvertedMaps maps = maps::ConvertMaps(iwad, huffman, log);
+    common::WorkerPool pool(input.jobs);
+    common::CollectingLog huffmanMessages;
+    common::CollectingLog soundMessages;
+    common::CollectingLog pictureMessages;
+    // The Huffman-packed lumps are the longest run of work that must go in
+    // order: submitted first, a worker takes them at once.
+    common::Task<TexturesAndMaps> texturesAndMaps =
+        pool.Submit([&] { return ConvertTexturesAndMaps(iwad, huffmanMessages.log()); });
+    common::Task<SoundResults> soundStage =
+        pool.Submit([&] { return RunSoundStage(cartridge.bytes(), soundMessages.log()); });
+    SoundResults sound = InTurn(soundStage, soundMessages, log);
+    // The sound stage's private copy of the image, as large as the image, is
+    // gone before the sprites and graphics start: with threads to spare for
+    // all three stages at once, the two together would set the peak memory.
+    common::Task<SpritesAndGraphics> spritesAndGraphics =
+        pool.Submit([&] { return ConvertSpritesAndGraphics(iwad, cartridge.revision(), pictureMessages.log()); });
+
+    // Every part is declared after the results its tasks read, and so
+    // waits for them before those results go.
+    SpritesAndGraphics pictures = InTurn(spritesAndGraphics, pictureMessages, log);
+    OutputPlanner planner(pool, iwad, pictures.sprites, input.readContent);
+    OutputPart sprites = planner.Sprites();
+    OutputPart graphics = planner.Graphics(pictures.graphics);
+    TexturesAndMaps huffmanPacked = InTurn(texturesAndMaps, huffmanMessages, log);
+    std::vector<OutputPart> parts;
+    parts.push_back(std::move(sprites));
+    parts.push_back(planner.Textures(huffmanPacked.textures));
+    parts.push_back(std::move(graphics));
+    parts.push_back(planner.Music(sound.sequences.sequences));
+    parts.push_back(planner.Maps(huffmanPacked.maps));
 
     ConvertedFiles files;
-    files.iwad = AssembleIwad({iwad, sprites, textures, graphics, sound.sequences.sequences, maps}, input.readContent, log);
+    files.iwad = AssembleIwad(std::move(parts), log);
     files.soundFont = sound::SoundFontFile(std::move(sound.soundFont));
     return files;
+}
+
+void UseOneHeapForEveryThread() {
+    mallopt(M_ARENA_MAX, 1);
 }
 
 void WriteOutputs(const ConvertedFiles& files, const std::string& directory, common::Log& log) {

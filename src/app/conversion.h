@@ -12,6 +12,13 @@
 //   maps::ConvertMaps ──> ConvertedMaps     ┘ its window carried over
 //   AssembleIwad(all of them, Content files) ──> MURKEN.WAD
 //   sound::SoundFontFile(builder) ──> ROVAROD.SF2
+//
+// The sound stage, the sprites and graphics, and the textures and maps run
+// side by side on a common::WorkerPool, and every image is encoded on it as
+// soon as its stage is done; only the lumps' order, the CHECKSUM digest and
+// the Huffman window carried from lump to lump are kept in sequence. The
+// outputs, the messages and their order, and the failure reported are those
+// of a run on one thread.
 
 #include <cstdint>
 #include <functional>
@@ -25,7 +32,8 @@
 namespace app {
 
 // Given a path such as "Content/PALPLAY3.ACT", the file's bytes; fails
-// (common::Error) when it cannot be read.
+// (common::Error) when it cannot be read. Called on the thread that calls
+// Convert.
 using ContentReader = std::function<std::vector<uint8_t>(const std::string& path)>;
 
 // Reads Content files along the data directories, as the command line does.
@@ -36,9 +44,9 @@ struct ConversionInput {
     std::string romPath;           // as typed: without a recognisable magic its name tells the byte order
     const rom::CartridgeTable* cartridges = &rom::ProductCartridges();
     ContentReader readContent = ReadContentFromDataDirectories;
-    // Worker threads: 0 for one per hardware thread, 1 to run everything on
+    // Threads at work: 0 for one per hardware thread, 1 to run everything on
     // the calling thread. The outputs and messages are the same for any.
-    unsigned jobs = 1;
+    unsigned jobs = 0;
 };
 
 struct ConvertedFiles {
@@ -46,11 +54,19 @@ struct ConvertedFiles {
     common::FileContents soundFont;  // ROVAROD.SF2
 };
 
-// Runs every stage and assembles both files. Progress goes to `log`, in the
-// order the stages run. Input the converter refuses throws common::Error with
+// Runs every stage and assembles both files. Progress goes to `log`, from
+// the calling thread, in the order of a run on one thread. Input the converter refuses throws common::Error with
 // the message the command line prints; exhausted memory throws
 // std::bad_alloc. Nothing is written anywhere.
 ConvertedFiles Convert(ConversionInput input, common::Log& log);
+
+// For a program that converts, before it starts any thread: every thread
+// then allocates from one heap. glibc gives each thread that meets a busy
+// heap a heap of its own, and each keeps its own freed memory; with eight
+// threads or more that lifts a conversion's peak memory by about a tenth,
+// past its budget of 3 x the image size and both outputs, while sharing
+// one heap costs no time that can be measured.
+void UseOneHeapForEveryThread();
 
 // Writes both files into `directory` ("." for the current one), the IWAD
 // first, each durable before its line "Sucessfully created <directory>/<name>"

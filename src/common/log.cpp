@@ -11,6 +11,10 @@ void StandardOutput::Write(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+void StandardError::Write(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 void Log::Printf(const char* format, ...) {
     va_list args;
     va_start(args, format);

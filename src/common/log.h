@@ -2,8 +2,9 @@
 
 // Console messages. A Log formats each message the printf way into at most
 // 1023 characters and hands the text, with its newlines, to a sink: standard
-// output for the command line, a string for tests and for stages whose
-// messages are printed later, in their turn.
+// output for the command line, standard error for libpng's own words, a
+// string for tests and for work whose messages are printed later, in its
+// turn.
 
 #include <string>
 #include <string_view>
@@ -21,6 +22,12 @@ public:
 
 // Standard output, through the C library's buffer.
 class StandardOutput : public MessageSink {
+public:
+    void Write(std::string_view text) override;
+};
+
+// Standard error, unbuffered.
+class StandardError : public MessageSink {
 public:
     void Write(std::string_view text) override;
 };
@@ -46,9 +53,24 @@ public:
     // through Printf with the format "%s\n": a text of 1023 characters
     // loses its empty line.
     void Progress(const char* format, ...) MURKEN_PRINTF(2, 3);
+    // Lines already formatted, such as those another log collected, as they
+    // are.
+    void Write(std::string_view lines) { sink_.Write(lines); }
 
 private:
     MessageSink& sink_;
+};
+
+// A log that keeps its messages: for work whose messages are printed later,
+// in their turn, and for tests that read them.
+class CollectingLog {
+public:
+    Log& log() { return log_; }
+    const std::string& text() const { return collected_.text(); }
+
+private:
+    CollectedMessages collected_;
+    Log log_{collected_};
 };
 
 }  // namespace common

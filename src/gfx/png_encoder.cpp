@@ -34,11 +34,31 @@ void WriteToMemory(png_structp png, png_bytep data, png_size_t length) {
     }
 }
 
+// libpng's messages, worded as its default handlers print them, go to the
+// log given to the writer. No exception may cross libpng's frames: a message
+// that finds no memory is dropped, the failure itself still reported.
+void KeepLibpngMessage(png_structp png, const char* kind, png_const_charp message) noexcept {
+    try {
+        static_cast<common::Log*>(png_get_error_ptr(png))->Printf("libpng %s: %s", kind, message);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// After an error libpng returns to the error point of WritePng.
+[[noreturn]] void OnLibpngError(png_structp png, png_const_charp message) {
+    KeepLibpngMessage(png, "error", message != nullptr ? message : "undefined");
+    png_longjmp(png, 1);
+}
+
+void OnLibpngWarning(png_structp png, png_const_charp message) {
+    KeepLibpngMessage(png, "warning", message);
+}
+
 // The libpng write and info structures, destroyed together.
 class PngWriter {
 public:
-    PngWriter() {
-        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    explicit PngWriter(common::Log& libpngLog) {
+        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &libpngLog, OnLibpngError, OnLibpngWarning);
         if (png_ == nullptr) {
             common::Fail("Png_Create: Failed getting png_ptr");
         }
@@ -154,7 +174,7 @@ bool IndexZeroTransparent(std::span<const Rgba32> palette, int paletteBlocks, st
     return std::find(std::begin(kOpaqueNames), std::end(kOpaqueNames), lumpName) == std::end(kOpaqueNames);
 }
 
-std::vector<uint8_t> EncodePng(const IndexedImage& image) {
+std::vector<uint8_t> EncodePng(const IndexedImage& image, common::Log& libpngLog) {
     if (image.pixels.size() < PixelInputSize(image.width, image.height, image.bitDepth)) {
         common::Fail("Png_Create: %zu pixel bytes for a %ix%i image", image.pixels.size(), image.width, image.height);
     }
@@ -164,7 +184,7 @@ std::vector<uint8_t> EncodePng(const IndexedImage& image) {
     const EncodeJob job{image, plte, row, &output};
     bool written = false;
     {
-        PngWriter writer;
+        PngWriter writer(libpngLog);
         written = WritePng(writer.png(), writer.info(), job);
     }
     if (!written) {
@@ -173,6 +193,7 @@ std::vector<uint8_t> EncodePng(const IndexedImage& image) {
         }
         common::Fail("Png_Create: Failed on setjmp");
     }
+    output.bytes.shrink_to_fit();
     return std::move(output.bytes);
 }
 

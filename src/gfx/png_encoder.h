@@ -2,7 +2,8 @@
 
 // The indexed PNG encoder shared by the texture, sprite and graphic output.
 // libpng writes with its default settings, so the same image always gives
-// the same bytes; each call owns its buffers and may run on any thread. The
+// the same bytes; each call owns its buffers and may run on any thread, and
+// keeps libpng's messages for its caller to print in their turn. The
 // image's pixels are read, not copied: they must outlive the call.
 
 #include <array>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/log.h"
 #include "gfx/palette.h"
 
 namespace gfx {
@@ -47,7 +49,9 @@ bool IndexZeroTransparent(std::span<const Rgba32> palette, int paletteBlocks, st
 // given), IDAT..., IEND. Fails with "Png_Create: %zu pixel bytes for a %ix%i
 // image" when the pixels are too few, and "Png_Create: Failed on setjmp" for
 // any libpng failure, such as a palette too large for the bit depth or an
-// empty one.
-std::vector<uint8_t> EncodePng(const IndexedImage& image);
+// empty one. libpng's own words go to `libpngLog` as libpng prints them on
+// standard error: "libpng error: <reason>" before such a failure, and
+// "libpng warning: <text>".
+std::vector<uint8_t> EncodePng(const IndexedImage& image, common::Log& libpngLog);
 
 }  // namespace gfx

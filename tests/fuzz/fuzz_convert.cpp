@@ -31,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 conversion.romFile.begin() + static_cast<std::ptrdiff_t>(fixture::kSoundBlockOffset));
     conversion.romPath = "fuzz.z64";
     conversion.cartridges = &rom::FixtureCartridges();
+    // Two threads: the stages' failures meet the pool's hand-over of results
+    // and its clean-up of the tasks still queued or running.
+    conversion.jobs = 2;
     common::CollectedMessages messages;
     common::Log log(messages);
     try {

@@ -24,8 +24,10 @@ std::vector<ImageLump> ConvertImages(LoadedGame& game, std::string* messages) {
 
     const gfx::OutputImages images(iwad, sprites);
     std::vector<ImageLump> lumps;
+    QuietLog libpng;
     const auto add = [&](int lumpIndex, const gfx::IndexedImage& png) {
-        lumps.push_back({std::string(rom::LumpName(iwad.entry(lumpIndex).name).view()), gfx::EncodePng(png)});
+        lumps.push_back(
+            {std::string(rom::LumpName(iwad.entry(lumpIndex).name).view()), gfx::EncodePng(png, libpng.log())});
     };
     gfx::SpritePaletteChoice choice;
     for (const gfx::SpriteRecord& sprite : sprites.normal) {

@@ -45,13 +45,5 @@ std::string FatalMessageOf(Action&& action) {
     return "";
 }
 
-// A log whose messages the test does not look at.
-class QuietLog {
-public:
-    common::Log& log() { return log_; }
-    const std::string& messages() const { return messages_.text(); }
-
-private:
-    common::CollectedMessages messages_;
-    common::Log log_{messages_};
-};
+// A log whose messages stay out of the test's output.
+using QuietLog = common::CollectingLog;

@@ -1,0 +1,17 @@
+#include "bench_conversion.h"
+
+#include "app/conversion.h"
+#include "common/input_file.h"
+#include "rom/cartridge_table.h"
+
+void ConvertLikeTheCommandLine(const std::filesystem::path& image, unsigned jobs) {
+    app::UseOneHeapForEveryThread();
+    DiscardedMessages sink;
+    common::Log log(sink);
+    app::ConversionInput input;
+    input.romPath = image.string();
+    input.romFile = common::ReadInputFile(input.romPath);
+    input.cartridges = &rom::FixtureCartridges();
+    input.jobs = jobs;
+    app::WriteOutputs(app::Convert(std::move(input), log), ".", log);
+}

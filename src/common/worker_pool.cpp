@@ -1,0 +1,129 @@
+#include "common/worker_pool.h"
+
+#include <pthread.h>
+
+#include <csignal>
+#include <system_error>
+
+namespace common {
+
+namespace {
+
+unsigned ThreadsAtWork(unsigned jobs) {
+    if (jobs != 0) {
+        return jobs;
+    }
+    const unsigned hardware = std::thread::hardware_concurrency();
+    return hardware == 0 ? 1 : hardware;
+}
+
+// Blocks every signal on this thread while it lives; threads started
+// meanwhile keep that mask for good.
+class AllSignalsBlocked {
+public:
+    AllSignalsBlocked() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &previous_);
+    }
+    ~AllSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+    AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+
+private:
+    sigset_t previous_{};
+};
+
+}  // namespace
+
+WorkerPool::WorkerPool(unsigned jobs) {
+    const unsigned workers = ThreadsAtWork(jobs) - 1;
+    workers_.reserve(workers);
+    const AllSignalsBlocked inheritedByTheWorkers;
+    for (unsigned i = 0; i < workers; ++i) {
+        try {
+            workers_.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+}
+
+WorkerPool::~WorkerPool() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& worker : workers_) {
+        worker.join();
+    }
+}
+
+void WorkerPool::Enqueue(std::shared_ptr<Job> job) {
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(job));
+    }
+    changed_.notify_all();
+}
+
+void WorkerPool::WaitFor(Job& job) {
+    std::unique_lock lock(mutex_);
+    if (job.state == JobState::Waiting) {
+        RunHere(lock, job);
+    }
+    while (job.state != JobState::Done) {
+        if (const std::shared_ptr<Job> other = NextQueued()) {
+            RunHere(lock, *other);
+        } else {
+            changed_.wait(lock);
+        }
+    }
+}
+
+void WorkerPool::Drop(Job& job) {
+    std::unique_lock lock(mutex_);
+    if (job.state == JobState::Waiting) {
+        job.state = JobState::Dropped;
+        return;
+    }
+    changed_.wait(lock, [&job] { return job.state != JobState::Running; });
+}
+
+void WorkerPool::Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (const std::shared_ptr<Job> job = NextQueued()) {
+            RunHere(lock, *job);
+        } else if (stopping_) {
+            return;
+        } else {
+            changed_.wait(lock);
+        }
+    }
+}
+
+// Jobs that a waiting thread ran, or whose handles were dropped, stay in the
+// queue until they reach its front.
+std::shared_ptr<WorkerPool::Job> WorkerPool::NextQueued() {
+    while (!queue_.empty()) {
+        std::shared_ptr<Job> job = std::move(queue_.front());
+        queue_.pop_front();
+        if (job->state == JobState::Waiting) {
+            return job;
+        }
+    }
+    return nullptr;
+}
+
+void WorkerPool::RunHere(std::unique_lock<std::mutex>& lock, Job& job) {
+    job.state = JobState::Running;
+    lock.unlock();
+    job.Run();
+    lock.lock();
+    job.state = JobState::Done;
+    changed_.notify_all();
+}
+
+}  // namespace common
