@@ -74,7 +74,10 @@ std::set<std::string> Entries(const ScratchDir& dir) {
 }
 
 // The converter run on game.z64 in `dir` under strace with `options`; the
-// trace's lines, one system call each.
+// trace's lines, one system call each. strace counts each thread's calls on
+// their own, and under the sanitizers a thread's calls include probes of
+// its own, so the conversion runs on one thread: the calls are then the same
+// from run to run.
 struct TracedRun {
     RunResult run;
     std::vector<std::string> trace;
@@ -87,8 +90,7 @@ TracedRun RunTraced(const ScratchDir& dir, std::vector<std::string> options) {
     // without it here.
     std::vector<std::string> arguments = {"-f", "-qq", "-y", "-s", "48", "-o", tracePath, "-E", "ASAN_OPTIONS=detect_leaks=0"};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    arguments.push_back(kFixtureExe);
-    arguments.push_back("game.z64");
+    arguments.insert(arguments.end(), {kFixtureExe, "--jobs", "1", "game.z64"});
     TracedRun traced{RunProgram("/usr/bin/strace", arguments, dir.path()), {}};
     std::ifstream in(tracePath);
     for (std::string line; std::getline(in, line);) {
@@ -98,6 +100,12 @@ TracedRun RunTraced(const ScratchDir& dir, std::vector<std::string> options) {
 }
 
 const std::vector<std::string> kTraced = {"-e", "trace=openat,write,fsync,fdatasync,linkat,rename,renameat2"};
+
+// Whether a traced call works on one of the outputs: an unnamed file, which
+// strace shows as "<directory>/#<inode>" and "(deleted)".
+bool OnAnOutput(const std::string& line) {
+    return std::regex_search(line, std::regex(R"(\([0-9]+</[^>]*/#[0-9]+>\(deleted\))"));
+}
 
 // The calls of a system call in the trace, by their position among all its calls.
 std::vector<size_t> CallsOf(const std::vector<std::string>& trace, const std::string& call) {
@@ -230,7 +238,7 @@ TEST(OutputSafety, AKillAtAnyMomentOfTheWritingLeavesOnlyWholeFiles) {
     std::vector<size_t> soundFontWrites;
     const OutputCalls iwad = FollowOutput(traced.trace, "MURKEN.WAD", 0);
     for (size_t n = 0; n < writes.size(); ++n) {
-        if (traced.trace[writes[n]].find("#") == std::string::npos) {
+        if (!OnAnOutput(traced.trace[writes[n]])) {
             continue;  // the console
         }
         (writes[n] < iwad.named ? iwadWrites : soundFontWrites).push_back(n + 1);
@@ -281,7 +289,7 @@ TEST(OutputSafety, FailuresLeaveTheEarlierOutputsAndNoUnnamedFilesFallBackToANam
     const std::optional<size_t> unnamed = FindLine(traced.trace, "O_TMPFILE");
     ASSERT_TRUE(unnamed);
     size_t firstOutputWrite = 0;
-    while (traced.trace[writes[firstOutputWrite]].find("#") == std::string::npos) {
+    while (!OnAnOutput(traced.trace[writes[firstOutputWrite]])) {
         ++firstOutputWrite;
     }
     const size_t unnamedOpen =
