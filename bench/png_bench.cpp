@@ -30,10 +30,9 @@ void BM_EncodePng(benchmark::State& state) {
     for (size_t i = 0; i < image.palette.size(); ++i) {
         image.palette[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3), static_cast<uint8_t>(i * 7), 255};
     }
-    common::CollectedMessages libpngMessages;
-    common::Log libpngLog(libpngMessages);
+    common::CollectingLog libpngMessages;
     for (auto _ : state) {
-        const std::vector<uint8_t> png = gfx::EncodePng(image, libpngLog);
+        const std::vector<uint8_t> png = gfx::EncodePng(image, libpngMessages.log());
         benchmark::DoNotOptimize(png.data());
     }
     state.SetItemsProcessed(state.iterations());

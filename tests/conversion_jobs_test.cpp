@@ -39,8 +39,8 @@ app::ContentReader ContentWithout(const std::string& missing) {
 }
 
 Outcome ConvertWithJobs(const Bytes& image, const app::ContentReader& readContent, unsigned jobs) {
-    common::CollectedMessages messages;
-    common::Log log(messages);
+    common::CollectingLog messages;
+    common::Log& log = messages.log();
     app::ConversionInput input;
     input.romFile = image;
     input.romPath = "game.z64";

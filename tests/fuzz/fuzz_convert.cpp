@@ -34,10 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Two threads: the stages' failures meet the pool's hand-over of results
     // and its clean-up of the tasks still queued or running.
     conversion.jobs = 2;
-    common::CollectedMessages messages;
-    common::Log log(messages);
+    common::CollectingLog messages;
     try {
-        app::Convert(std::move(conversion), log);
+        app::Convert(std::move(conversion), messages.log());
     } catch (const common::Error&) {
     }
     return 0;

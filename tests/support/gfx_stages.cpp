@@ -1,8 +1,9 @@
 #include "support/gfx_stages.h"
 
+#include "app/assemble.h"
 #include "codec/huffman.h"
+#include "common/worker_pool.h"
 #include "gfx/graphics.h"
-#include "gfx/output_images.h"
 #include "gfx/sprites.h"
 #include "gfx/textures.h"
 #include "support/in_process.h"
@@ -12,39 +13,35 @@ std::vector<ImageLump> ConvertImages(const Bytes& image, std::string* messages) 
     return ConvertImages(game, messages);
 }
 
+// The output's own planning of the sprite, texture and graphic parts, on
+// one thread, with its markers and Content files (read as empty) left out.
 std::vector<ImageLump> ConvertImages(LoadedGame& game, std::string* messages) {
     const rom::EmbeddedIwad& iwad = game.iwad();
-    const gfx::SpriteSet sprites = gfx::ConvertSprites(iwad, game.cartridge().revision(), game.log());
-    const std::vector<gfx::GraphicRecord> graphics = gfx::ConvertGraphics(iwad, game.cartridge().revision(), game.log());
+    gfx::SpriteSet sprites = gfx::ConvertSprites(iwad, game.cartridge().revision(), game.log());
+    std::vector<gfx::GraphicRecord> graphics = gfx::ConvertGraphics(iwad, game.cartridge().revision(), game.log());
     codec::HuffmanDecoder huffman;
-    const std::vector<gfx::TextureRecord> textures = gfx::ConvertTextures(iwad, huffman, game.log());
+    std::vector<gfx::TextureRecord> textures = gfx::ConvertTextures(iwad, huffman, game.log());
     if (messages != nullptr) {
         *messages = game.messages();
     }
 
-    const gfx::OutputImages images(iwad, sprites);
+    common::WorkerPool pool(1);
+    const app::ContentReader noContent = [](const std::string&) { return std::vector<uint8_t>(); };
+    app::OutputPlanner planner(pool, iwad, sprites, noContent);
+    std::vector<app::OutputPart> parts;
+    parts.push_back(planner.Sprites());
+    parts.push_back(planner.Textures(textures));
+    parts.push_back(planner.Graphics(graphics));
     std::vector<ImageLump> lumps;
-    QuietLog libpng;
-    const auto add = [&](int lumpIndex, const gfx::IndexedImage& png) {
-        lumps.push_back(
-            {std::string(rom::LumpName(iwad.entry(lumpIndex).name).view()), gfx::EncodePng(png, libpng.log())});
-    };
-    gfx::SpritePaletteChoice choice;
-    for (const gfx::SpriteRecord& sprite : sprites.normal) {
-        add(sprite.lumpIndex, images.NormalSprite(sprite, sprite.fullPalette ? choice.Choose(sprite, sprites, iwad)
-                                                                             : gfx::Palette256{}));
-    }
-    for (const gfx::SpritePalette& palette : sprites.palettes) {
-        lumps.push_back({std::string(palette.name.data(), strnlen(palette.name.data(), 8)), gfx::PaletteLump(palette)});
-    }
-    for (const gfx::TextureRecord& texture : textures) {
-        add(texture.lumpIndex, images.Texture(texture));
-    }
-    for (const gfx::GraphicRecord& graphic : graphics) {
-        add(graphic.lumpIndex, images.Graphic(graphic));
-    }
-    for (const gfx::SpriteRecord& sprite : sprites.hud) {
-        add(sprite.lumpIndex, images.HudSprite(sprite));
+    for (app::OutputPart& part : parts) {
+        for (app::PlannedLump& lump : part) {
+            Bytes bytes = lump.bytes.Get();
+            if (!bytes.empty()) {
+                std::string name = lump.name.substr(0, 8);
+                name[0] = static_cast<char>(name[0] & 0x7F);  // the compression flag
+                lumps.push_back({name, std::move(bytes)});
+            }
+        }
     }
     return lumps;
 }

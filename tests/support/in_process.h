@@ -24,14 +24,13 @@ public:
 
     const rom::Cartridge& cartridge() const { return *cartridge_; }
     const rom::EmbeddedIwad& iwad() const { return *iwad_; }
-    common::Log& log() { return log_; }
+    common::Log& log() { return messages_.log(); }
     const std::string& messages() const { return messages_.text(); }
 
 private:
     std::unique_ptr<rom::Cartridge> cartridge_;
     std::unique_ptr<rom::EmbeddedIwad> iwad_;
-    common::CollectedMessages messages_;
-    common::Log log_{messages_};
+    common::CollectingLog messages_;
 };
 
 // The message of the common::Error that `action` throws, or "" when it returns.

@@ -11,7 +11,6 @@ Bytes SoundOnlyImage(const Bytes& block, size_t lead, size_t tail) {
 }
 
 app::SoundResults RunSoundStageOn(const Bytes& block, size_t lead, size_t tail) {
-    common::CollectedMessages messages;
-    common::Log log(messages);
-    return app::RunSoundStage(SoundOnlyImage(block, lead, tail), log);
+    common::CollectingLog messages;
+    return app::RunSoundStage(SoundOnlyImage(block, lead, tail), messages.log());
 }
