@@ -62,8 +62,7 @@ void ExpectFixedOrder(const std::vector<std::string>& names) {
 
 std::string Md5sumOf(const ScratchDir& dir, const Bytes& stream) {
     dir.WriteFile("stream.bin", stream);
-    const RunResult run = RunProgram("/usr/bin/md5sum", {"stream.bin"}, dir.path());
-    return run.output.substr(0, 32);
+    return ::Md5sumOf(dir, "stream.bin");
 }
 
 Bytes ChecksumStream(const WadFile& wad) {

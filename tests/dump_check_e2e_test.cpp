@@ -98,10 +98,6 @@ std::vector<DumpCase> DumpCases() {
     };
 }
 
-std::string Md5sumOf(const ScratchDir& dir, const std::string& file) {
-    return RunProgram("/usr/bin/md5sum", {file}, dir.path()).output.substr(0, 32);
-}
-
 std::string ReportLine(const RunResult& run, const std::string& label) {
     for (const std::string& line : run.Lines()) {
         if (line.starts_with(label)) {

@@ -14,11 +14,6 @@
 
 namespace {
 
-std::string Md5sumOf(const ScratchDir& dir, const std::string& file) {
-    const RunResult run = RunProgram("/usr/bin/md5sum", {file}, dir.path());
-    return run.output.substr(0, 32);
-}
-
 struct RecordedOutputs {
     fixture::Identity identity;
     const char* image;

@@ -120,3 +120,7 @@ RunResult RunProgram(const std::string& executable, const std::vector<std::strin
     unlink(errPattern);
     return result;
 }
+
+std::string Md5sumOf(const ScratchDir& dir, const std::string& file) {
+    return RunProgram("/usr/bin/md5sum", {file}, dir.path()).output.substr(0, 32);
+}

@@ -42,5 +42,8 @@ struct RunResult {
 RunResult RunProgram(const std::string& executable, const std::vector<std::string>& arguments,
                      const std::filesystem::path& directory);
 
+// The MD5 of `file` in `dir` as md5sum, a reader of our own, gives it.
+std::string Md5sumOf(const ScratchDir& dir, const std::string& file);
+
 inline const std::string kFixtureExe = MURKEN_FIXTURE_EXE;
 inline const std::string kProductExe = MURKEN_PRODUCT_EXE;
