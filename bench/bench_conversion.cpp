@@ -1,11 +1,12 @@
 #include "bench_conversion.h"
 
 #include "app/conversion.h"
+#include "common/heap.h"
 #include "common/input_file.h"
 #include "rom/cartridge_table.h"
 
 void ConvertLikeTheCommandLine(const std::filesystem::path& image, unsigned jobs) {
-    app::UseOneHeapForEveryThread();
+    common::UseOneHeapForEveryThread();
     DiscardedMessages sink;
     common::Log log(sink);
     app::ConversionInput input;

@@ -1,7 +1,5 @@
 #include "app/conversion.h"
 
-#include <malloc.h>
-
 #include "app/assemble.h"
 #include "app/in_turn.h"
 #include "app/sound_stage.h"
@@ -106,10 +104,6 @@ ConvertedFiles Convert(ConversionInput input, common::Log& log) {
     files.iwad = AssembleIwad(std::move(parts), log);
     files.soundFont = sound::SoundFontFile(std::move(sound.soundFont));
     return files;
-}
-
-void UseOneHeapForEveryThread() {
-    mallopt(M_ARENA_MAX, 1);
 }
 
 void WriteOutputs(const ConvertedFiles& files, const std::string& directory, common::Log& log) {

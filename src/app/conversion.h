@@ -60,14 +60,6 @@ struct ConvertedFiles {
 // std::bad_alloc. Nothing is written anywhere.
 ConvertedFiles Convert(ConversionInput input, common::Log& log);
 
-// For a program that converts, before it starts any thread: every thread
-// then allocates from one heap. glibc gives each thread that meets a busy
-// heap a heap of its own, and each keeps its own freed memory; with eight
-// threads or more that lifts a conversion's peak memory by about a tenth,
-// past its budget of 3 x the image size and both outputs, while sharing
-// one heap costs no time that can be measured.
-void UseOneHeapForEveryThread();
-
 // Writes both files into `directory` ("." for the current one), the IWAD
 // first, each durable before its line "Sucessfully created <directory>/<name>"
 // is printed, after "Writing IWAD File..." and "Writing Soundfont File..."

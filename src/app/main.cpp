@@ -1,9 +1,9 @@
 // The converter: accepts the ten known dumps of the game.
 
 #include "app/command_line.h"
-#include "app/conversion.h"
+#include "common/heap.h"
 
 int main(int argc, char** argv) {
-    app::UseOneHeapForEveryThread();
+    common::UseOneHeapForEveryThread();
     return app::RunCommandLine(argc, argv, rom::ProductCartridges());
 }

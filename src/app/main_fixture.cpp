@@ -2,9 +2,9 @@
 // also accepts the four synthetic fixture images of the end-to-end tests.
 
 #include "app/command_line.h"
-#include "app/conversion.h"
+#include "common/heap.h"
 
 int main(int argc, char** argv) {
-    app::UseOneHeapForEveryThread();
+    common::UseOneHeapForEveryThread();
     return app::RunCommandLine(argc, argv, rom::FixtureCartridges());
 }

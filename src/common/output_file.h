@@ -3,21 +3,26 @@
 // Output files appear whole or not at all, and are on the disk once they
 // appear.
 //
-// The bytes go to an unnamed file in the target's directory (O_TMPFILE), so
-// a process killed at any moment leaves nothing behind. Where the file
-// system cannot make unnamed files, they go to a temporary file beside the
-// target instead, and the usual termination signals (SIGINT, SIGTERM,
-// SIGHUP, SIGPIPE) are held back while it exists, so that it is removed
-// before such a signal ends the process.
+// The bytes go to a hidden file in the target's directory, which gets the
+// target's name only when Commit is called. Where the system can, the hidden
+// file vanishes by itself should the process die before that (Linux's
+// unnamed files, O_TMPFILE; Windows' delete-on-close files), so that a
+// process killed at any moment leaves nothing behind. Elsewhere it is a
+// temporary file beside the target, removed when the object goes; the usual
+// termination signals wait while it exists, so that it is removed before
+// such a signal ends the process.
 //
-// Commit flushes the data to the disk, makes the file read-only (0400),
-// gives it the target's name in one step, replacing any earlier file there
-// (a read-only one too), and flushes the directory: once Commit returns, the
-// file survives a power cut. A file destroyed without Commit leaves the
-// target as it was.
+// Finish makes the file read-only and flushes it to the disk; Commit
+// finishes it if that has not been done, gives it the target's name in one
+// step, replacing any earlier file there (a read-only one too), and flushes
+// the directory: once Commit returns, the file survives a power cut. A file
+// destroyed without Commit leaves the target as it was.
+//
+// One thread at a time may use the object; Finish may run on another thread
+// than the writes before it.
 
-#include <csignal>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -32,32 +37,42 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    const std::string& target() const { return target_; }
+
+    // Whether the hidden file vanishes by itself should the process die
+    // before Commit. A file that does not may be seen under its temporary
+    // name after a kill that nothing can hold back (SIGKILL).
+    bool VanishesIfKilled() const;
+
     // Appends the bytes (below 2 GiB); fails with "File_Write: Miscounted %i
     // < %i" (bytes written, -1 when the first write fails outright, and
     // bytes asked for) on a short write, such as on a full disk.
     void Write(std::span<const uint8_t> bytes);
 
-    // Fails with "File_Close: Couldn't finish %s" when the data cannot be
-    // flushed, and "File_Open: Unable to overwrite %s" when the name cannot
-    // be given.
+    // Writes the bytes over those already written from `offset` on, with the
+    // same failure as Write.
+    void WriteAt(uint64_t offset, std::span<const uint8_t> bytes);
+
+    // Makes the file read-only and flushes it to the disk. Fails with
+    // "File_Close: Couldn't finish %s". Nothing is written after it.
+    void Finish();
+
+    // Finishes the file if Finish has not run, then gives it the target's
+    // name and flushes the directory. Fails with Finish's message, and with
+    // "File_Open: Unable to overwrite %s" when the name cannot be given.
     void Commit();
 
 private:
-    void OpenUnnamed();
-    void OpenNamedTemporary();
-    void LinkUnnamed();
-    bool LinkAs(const std::string& name) const;
-    bool LinkAsTemporary();
+    // What the system keeps of the hidden file; each platform has its own.
+    struct System;
+
+    // Removes the hidden file, if it is still there.
     void Discard();
 
     std::string target_;
-    std::string directory_;
-    std::string temporary_;  // the temporary name, while one exists
-    int descriptor_ = -1;
-    bool unnamed_ = false;
+    std::unique_ptr<System> system_;
+    bool finished_ = false;
     bool committed_ = false;
-    sigset_t previousMask_{};
-    bool signalsHeld_ = false;
 };
 
 }  // namespace common
