@@ -89,7 +89,6 @@ TEST(Options, AWrongCommandLineIsOneLineOnStandardErrorAndTouchesNothing) {
         {{"--jobs=two", "game.z64"}, "invalid number of jobs 'two' (a whole number, 1 or more)"},
         {{"-j-1", "game.z64"}, "invalid number of jobs '-1' (a whole number, 1 or more)"},
         {{"--quiet=yes", "game.z64"}, "option '--quiet' takes no value"},
-        {{"game.z64", "other.z64"}, "extra operand 'other.z64' (one ROM only)"},
         {{"-q"}, "no ROM named"},
     };
     const Bytes game = Game();
@@ -102,6 +101,38 @@ TEST(Options, AWrongCommandLineIsOneLineOnStandardErrorAndTouchesNothing) {
         EXPECT_EQ(run.output, "");
         EXPECT_EQ(run.errors, "murken-convert: " + c.problem + "; see 'murken-convert --help'\n");
         EXPECT_EQ(work.Files(), before);
+    }
+}
+
+// The first operand is the ROM; any further ones are ignored, each named on
+// standard error, and the run is the one without them: the same output,
+// files and exit status.
+TEST(Options, ArgumentsAfterTheRomAreIgnoredWithAWarning) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> withoutTheExtras;
+        std::string warnings;
+    };
+    const Case cases[] = {
+        {{"game.z64", "b.z64"}, {"game.z64"}, "murken-convert: ignoring extra argument 'b.z64'\n"},
+        {{"game.z64", "-q", "b.z64", "c d.z64"},
+         {"game.z64", "-q"},
+         "murken-convert: ignoring extra argument 'b.z64'\nmurken-convert: ignoring extra argument 'c d.z64'\n"},
+        {{"absent.z64", "game.z64"}, {"absent.z64"}, "murken-convert: ignoring extra argument 'game.z64'\n"},
+        {{"--identify", "game.z64", "--", "-x"}, {"--identify", "game.z64"},
+         "murken-convert: ignoring extra argument '-x'\n"},
+    };
+    const Bytes game = Game();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.warnings);
+        const Workspace work(game);
+        const Workspace alone(game);
+        const RunResult run = work.Run(c.arguments);
+        const RunResult reference = alone.Run(c.withoutTheExtras);
+        EXPECT_EQ(run.exitStatus, reference.exitStatus);
+        EXPECT_EQ(run.output, reference.output);
+        EXPECT_EQ(run.errors, c.warnings);
+        EXPECT_EQ(work.Files(), alone.Files());
     }
 }
 

@@ -75,10 +75,10 @@ std::vector<DumpCase> DumpCases() {
          "this game, with a 512-byte copier header in front: remove it (tail -c +513 'my dump.v64' > "
          "stripped.z64) and try that file"},
         {"other.z64", HeaderOnlyImage("OTHER GAME", "NOG", fixture::kImageSize), "big-endian",
-         "another game: its header names \"OTHER GAME          \" (game code NOG), and " + elsewhere},
+         "another game: its header names \"OTHER GAME          \" (game code NOGE), and " + elsewhere},
         {"copied other.z64", Concatenated(Bytes(512, 0), HeaderOnlyImage("Other Game", "NOG", fixture::kImageSize)),
          "big-endian, after a 512-byte copier header",
-         "another game: its header names \"OTHER GAME          \" (game code NOG), and " + elsewhere},
+         "another game: its header names \"OTHER GAME          \" (game code NOGE), and " + elsewhere},
         {"longer.z64", Concatenated(game, {0}), "big-endian",
          "this game, but an over-dump: 8388609 bytes where its dumps have 8388608 (8 MiB); its first 8 MiB may be "
          "the dump (head -c 8388608 longer.z64 > cut.z64)"},
@@ -137,7 +137,7 @@ TEST(DumpCheck, TheReportShowsTheHeaderOfTheCartridgeImageOnly) {
     const RunResult copier = RunProgram(kFixtureExe, {"--identify", "copier.n64"}, dir.path());
     EXPECT_EQ(copier.Lines().size(), 9u) << copier.output;
     EXPECT_EQ(ReportLine(copier, "Title:"), "\"MURKEN FIXTURE      \"");
-    EXPECT_EQ(ReportLine(copier, "Game code:"), "NMK");
+    EXPECT_EQ(ReportLine(copier, "Game code:"), "NMKJ");
     EXPECT_EQ(ReportLine(copier, "Region:"), "J");
     EXPECT_EQ(ReportLine(copier, "Revision:"), "0");
     const RunResult zeros = RunProgram(kFixtureExe, {"--identify", "zeros.z64"}, dir.path());

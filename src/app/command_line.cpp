@@ -127,6 +127,9 @@ int RunCommandLine(int argc, char** argv, const rom::CartridgeTable& cartridges)
         std::fprintf(stderr, "murken-convert: %s; see 'murken-convert --help'\n", error.what());
         return kWrongUsage;
     }
+    for (const std::string& ignored : options.ignoredArguments) {
+        std::fprintf(stderr, "murken-convert: ignoring extra argument %s\n", Quoted(ignored).c_str());
+    }
     switch (options.action) {
         case Action::Help:
             console.Write(HelpText());

@@ -9,7 +9,8 @@
 //      line saying what the ROM is when the identification refuses it);
 //      --identify on anything but a supported dump
 //   2  a command line that does not parse: one line on standard error
-// Everything else goes to standard output.
+// Arguments after the ROM are ignored, each named by a line on standard
+// error. Everything else goes to standard output.
 
 #include "rom/cartridge_table.h"
 

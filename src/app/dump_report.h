@@ -9,7 +9,7 @@
 //   MD5:        0123456789abcdef0123456789abcdef   (of the whole file as stored)
 //   Byte order: big-endian
 //   Title:      "MURKEN FIXTURE      "
-//   Game code:  NMK
+//   Game code:  NMKE
 //   Region:     E
 //   Revision:   0
 //   Verdict:    a supported dump: region E, revision 0

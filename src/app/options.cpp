@@ -5,6 +5,10 @@
 
 namespace app {
 
+std::string Quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
 namespace {
 
 enum class OptionName { Help, Version, Identify, Quiet, OutputDirectory, Jobs };
@@ -24,10 +28,6 @@ constexpr OptionSpec kOptions[] = {
     {OptionName::OutputDirectory, 'o', "output-dir", true},
     {OptionName::Jobs, 'j', "jobs", true},
 };
-
-std::string Quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
-}
 
 const OptionSpec& FindLong(std::string_view name) {
     for (const OptionSpec& option : kOptions) {
@@ -144,10 +144,8 @@ private:
         if (operands_.empty()) {
             throw UsageError("no ROM named");
         }
-        if (operands_.size() > 1) {
-            throw UsageError("extra operand " + Quoted(operands_[1]) + " (one ROM only)");
-        }
         options_.romPath = operands_.front();
+        options_.ignoredArguments.assign(operands_.begin() + 1, operands_.end());
         options_.action = identify_ ? Action::Identify : Action::Convert;
     }
 
@@ -171,6 +169,8 @@ std::string_view HelpText() {
 Converts ROM, your own dump of the game's Nintendo 64 cartridge, into the IWAD
 MURKEN.WAD and the SoundFont bank ROVAROD.SF2, written into the current
 directory unless -o names another.
+
+Arguments after ROM are ignored.
 
 Options:
   -o, --output-dir DIR  write both files into DIR, an existing writable

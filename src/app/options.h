@@ -9,11 +9,14 @@
 // value may follow an equals sign (--output-dir=out) or as the next
 // argument. Options and the ROM may come in any order; "--" ends the
 // options, so that a ROM whose name begins with '-' can be named after it.
-// One ROM exactly, unless --help or --version is asked for.
+// The first operand is the ROM, which is needed unless --help or --version
+// is asked for; the converter has always ignored any further ones, and
+// launchers written for it may pass them.
 
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/error.h"
 
@@ -39,7 +42,12 @@ struct Options {
     bool outputDirectoryGiven = false;  // -o: the directory is checked before the ROM is read
     unsigned jobs = 0;                  // 0: one worker thread per hardware thread
     bool quiet = false;                 // errors and the success lines only
+    std::vector<std::string> ignoredArguments;  // operands after the ROM
 };
+
+// The text in single quotes, as the messages about the command line show an
+// argument.
+std::string Quoted(std::string_view text);
 
 // The arguments after the program's name; at least one. Fails with a
 // UsageError.

@@ -92,7 +92,7 @@ std::string_view CartridgeHeader::title() const {
 }
 
 std::string_view CartridgeHeader::gameCode() const {
-    return {reinterpret_cast<const char*>(bytes.data() + kGameCodeOffset), 3};
+    return {reinterpret_cast<const char*>(bytes.data() + kGameCodeOffset), 4};
 }
 
 common::Md5Digest IdentificationDigest(const CartridgeHeader& header, uint32_t imageLength) {

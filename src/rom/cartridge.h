@@ -45,8 +45,10 @@ std::vector<uint8_t> NormalisedCopy(std::span<const uint8_t> dump, size_t offset
 //   0x00  4 bytes   identification bytes
 //   0x04  5 words   fed to the identification digest
 //   0x20  text      title, up to its first zero byte (or the header's end)
-//   0x3B  3 bytes   game code (a media letter and a two-letter name); fed
-//                   to the identification digest
+//   0x3B  4 bytes   game code: a category letter ('N' for a cartridge), a
+//                   two-letter unique code and a destination, which is the
+//                   region code below; fed to the identification
+//                   digest
 //   0x3E  region code 'E', 'J' or 'P'
 //   0x3F  revision 0 or 1
 struct CartridgeHeader {
@@ -65,7 +67,7 @@ struct CartridgeHeader {
     uint8_t region() const { return bytes[kRegionOffset]; }
     uint8_t revision() const { return bytes[kRevisionOffset]; }
     std::string_view title() const;
-    // A media letter and a two-letter name, such as "NMK".
+    // The four characters of the game code, such as "NMKE".
     std::string_view gameCode() const;
 };
 

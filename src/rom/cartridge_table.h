@@ -25,12 +25,12 @@ struct CartridgeRevision {
 };
 
 // How a dump's header names its game: the title as CartridgeHeader holds it
-// (upper-cased, up to its first zero byte) and the game code, the three
-// bytes at 0x3B to 0x3D (a media letter and a two-letter name; the region
-// code that follows them at 0x3E is not part of it).
+// (upper-cased, up to its first zero byte) and the first three characters of
+// its game code (category and unique code). The game code's last character,
+// its destination, is the region code and differs between the game's dumps.
 struct HeaderIdentity {
     std::string_view title;
-    std::string_view gameCode;
+    std::string_view gameCodeWithoutDestination;
 };
 
 // Every known dump of the game is this long.

@@ -29,7 +29,9 @@ std::optional<CartridgeData> FindCartridgeData(std::span<const uint8_t> file) {
 
 bool NamesThisGame(const CartridgeHeader& header, const CartridgeTable& table) {
     return std::ranges::any_of(table.headers, [&](const HeaderIdentity& known) {
-        return header.title() == known.title && header.gameCode() == known.gameCode;
+        return header.title() == known.title &&
+               header.gameCode().substr(0, known.gameCodeWithoutDestination.size()) ==
+                   known.gameCodeWithoutDestination;
     });
 }
 

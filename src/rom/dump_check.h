@@ -9,8 +9,9 @@
 // start, or after a 512-byte copier header, with the 64-byte header behind it.
 //
 // The image is this game's when either
-//   - its header's title and game code are those of a header the table
-//     knows (CartridgeTable::headers), or
+//   - its header's title and game code (but for the destination, which is
+//     the region code) are those of a header the table knows
+//     (CartridgeTable::headers), or
 //   - the embedded IWAD's magic "IWAD" lies at the IWAD offset of one of the
 //     table's revisions, counted from the start of the cartridge data, in
 //     cartridge byte order.

@@ -16,7 +16,8 @@ constexpr common::Md5Digest kFixtureDigests[] = {
     {0x3d, 0xf3, 0x77, 0x6e, 0x89, 0x41, 0xbc, 0xd7, 0x9d, 0x6a, 0x16, 0x84, 0x66, 0x5d, 0x7b, 0xcd},
 };
 
-// Their header: "Murken Fixture" and six spaces, game code "NMK".
+// Their header: "Murken Fixture" and six spaces, game code "NMK" and the
+// region code.
 constexpr HeaderIdentity kFixtureHeaders[] = {{"MURKEN FIXTURE      ", "NMK"}};
 
 }  // namespace
