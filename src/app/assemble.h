@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/conversion.h"
+#include "app/content_reader.h"
 #include "app/in_turn.h"
 #include "common/file_contents.h"
 #include "common/log.h"

@@ -4,7 +4,6 @@
 #include "app/in_turn.h"
 #include "app/sound_stage.h"
 #include "codec/huffman.h"
-#include "common/input_file.h"
 #include "common/output_file.h"
 #include "common/worker_pool.h"
 #include "gfx/graphics.h"
@@ -56,10 +55,6 @@ TexturesAndMaps ConvertTexturesAndMaps(const rom::EmbeddedIwad& iwad, common::Lo
 }
 
 }  // namespace
-
-std::vector<uint8_t> ReadContentFromDataDirectories(const std::string& path) {
-    return common::ReadInputFile(path);
-}
 
 // The stages run side by side on the pool; their messages and failures are
 // taken in the order of a run on one thread: the sound stage, the sprites

@@ -21,23 +21,15 @@
 // of a run on one thread.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/content_reader.h"
 #include "common/file_contents.h"
 #include "common/log.h"
 #include "rom/cartridge_table.h"
 
 namespace app {
-
-// Given a path such as "Content/PALPLAY3.ACT", the file's bytes; fails
-// (common::Error) when it cannot be read. Called on the thread that calls
-// Convert.
-using ContentReader = std::function<std::vector<uint8_t>(const std::string& path)>;
-
-// Reads Content files along the data directories, as the command line does.
-std::vector<uint8_t> ReadContentFromDataDirectories(const std::string& path);
 
 struct ConversionInput {
     std::vector<uint8_t> romFile;  // the ROM file's bytes as read

@@ -33,6 +33,9 @@ struct HeaderIdentity {
     std::string_view gameCodeWithoutDestination;
 };
 
+// The first four bytes of the embedded IWAD, at a revision's iwadOffset.
+inline constexpr std::string_view kIwadMagic = "IWAD";
+
 // Every known dump of the game is this long.
 inline constexpr uint32_t kDumpSize = 8 * 1024 * 1024;
 

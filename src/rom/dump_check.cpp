@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "rom/iwad.h"
 
 namespace rom {
 

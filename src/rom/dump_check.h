@@ -39,7 +39,7 @@
 #include <span>
 
 #include "common/error.h"
-#include "rom/cartridge.h"
+#include "rom/cartridge_header.h"
 #include "rom/cartridge_table.h"
 
 namespace rom {

@@ -20,9 +20,6 @@
 
 namespace rom {
 
-// The first four bytes of the embedded IWAD.
-inline constexpr std::string_view kIwadMagic = "IWAD";
-
 struct LumpEntry {
     int32_t position = 0;
     int32_t size = 0;
