@@ -8,8 +8,10 @@
 #include <filesystem>
 
 #include "support/game_builder.h"
+#include "support/gfx_builder.h"
 #include "support/map_builder.h"
 #include "support/run_converter.h"
+#include "support/structured_game.h"
 #include "support/wad_reader.h"
 
 namespace {
@@ -223,6 +225,76 @@ TEST(Conversion, AFailedRunLeavesTheEarlierFileAndASuccessfulOneReplacesIt) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "game.z64" || name == "Content" || name == "MURKEN.WAD" || name == "ROVAROD.SF2")
             << name;
+    }
+}
+
+// Failures that only the assembly of the output meets (a sprite whose
+// palette cannot be chosen, a Content file that cannot be read) come in the
+// turn a run on one thread meets them: after every stage's messages and the
+// lumps before theirs, and only when no earlier stage failed. The expected
+// text is cut from a good conversion's, whatever the number of threads.
+TEST(Conversion, AFailureMetAtAssemblyComesInItsTurnAfterTheMessagesOfOneThread) {
+    const fixture::StoredPalette palette = fixture::PatternPalette(256, 7);
+    const fixture::Picture picture = fixture::PatternPicture(8, 4, 256, 7);
+    // An 8-bit sprite of a name no palette lump serves: with a palette of its
+    // own it converts, without one its palette cannot be chosen.
+    auto gameWith = [&](bool spriteHasPalette, bool map05Damaged) {
+        GameContent game = fixture::StructuredGame(fixture::SmallScale());
+        const Bytes sprite =
+            fixture::SpriteLump({picture, true, 0, 0, 0, spriteHasPalette ? palette : fixture::StoredPalette{}});
+        game.sprites.insert(game.sprites.begin() + 3, {"BAREA0", sprite, fixture::Packing::Plain});
+        if (map05Damaged) {
+            Bytes map = fixture::EmptyMap();
+            map[4] = 200;  // the map's directory past the lump's end
+            game.maps[4] = {"MAP05", map, fixture::Packing::Huffman};
+        }
+        return game.Build().image;
+    };
+    ScratchDir good;
+    good.InstallContent();
+    good.WriteFile("game.z64", gameWith(true, false));
+    const RunResult reference = RunProgram(kFixtureExe, {"--jobs", "1", "game.z64"}, good.path());
+    ASSERT_EQ(reference.exitStatus, 0) << reference.output;
+    // The good run's text up to `line` (its blank line included when
+    // `through`), then the error.
+    auto expected = [&](const std::string& line, bool through, const std::string& error) {
+        const size_t at = reference.output.find("\n" + line + "\n\n");
+        EXPECT_NE(at, std::string::npos) << line;
+        return reference.output.substr(0, at + 1 + (through ? line.size() + 2 : 0)) + "ERROR: " + error + "\n";
+    };
+    const std::string spriteError = "Gfx_AddSprite: palette of BAREA0 outside the lump";
+    const std::string contentError = "Couldn't read file Content/SKYDEFS.TXT";
+    const std::string mapError = "Map_ConvertMap: MAP05 directory lies outside the map lump";
+    struct Case {
+        std::string what;
+        bool spriteHasPalette;
+        bool map05Damaged;
+        bool skydefsMissing;
+        std::string console;
+    };
+    const Case cases[] = {
+        {"a sprite without a palette", false, false, false, expected("Adding Lump: BAREA0...", false, spriteError)},
+        {"the last Content file missing", true, false, true, expected("Adding Lump: SKYDEFS...", false, contentError)},
+        {"both", false, false, true, expected("Adding Lump: BAREA0...", false, spriteError)},
+        // A map converts before its line: MAP05 fails after MAP04's.
+        {"both, and a damaged map", false, true, true, expected("Decompressing MAP04...", true, mapError)},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        dir.InstallContent();
+        if (c.skydefsMissing) {
+            std::filesystem::remove(dir / "Content" / "SKYDEFS.TXT");
+        }
+        dir.WriteFile("game.z64", gameWith(c.spriteHasPalette, c.map05Damaged));
+        for (const char* jobs : {"1", "2", "8"}) {
+            SCOPED_TRACE(c.what + ", " + jobs + " jobs");
+            const RunResult run = RunProgram(kFixtureExe, {"--jobs", jobs, "game.z64"}, dir.path());
+            EXPECT_EQ(run.exitStatus, 1);
+            EXPECT_EQ(run.output, c.console);
+            EXPECT_EQ(run.errors, "");
+            EXPECT_FALSE(dir.Exists("MURKEN.WAD"));
+            EXPECT_FALSE(dir.Exists("ROVAROD.SF2"));
+        }
     }
 }
 
