@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/run_converter.h"
+
 std::string_view BenchImageName(BenchImageSize size) {
     return size == BenchImageSize::Full ? "full" : "half";
 }
@@ -28,4 +30,15 @@ void WriteBenchImage(BenchImageSize size, const std::filesystem::path& path) {
         throw std::runtime_error("cannot write " + temporary.string());
     }
     std::filesystem::rename(temporary, path);
+}
+
+std::filesystem::path EnsureBenchImage(BenchImageSize size) {
+    const std::filesystem::path path = BenchImagePath(size);
+    if (!std::filesystem::exists(path)) {
+        const RunResult run = RunProgram(MURKEN_BENCH_IMAGE_EXE, {std::string(BenchImageName(size))}, ".");
+        if (run.exitStatus != 0 || !std::filesystem::exists(path)) {
+            throw std::runtime_error("murken-bench-image failed: " + run.errors);
+        }
+    }
+    return path;
 }

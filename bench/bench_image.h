@@ -25,3 +25,7 @@ std::filesystem::path BenchImagePath(BenchImageSize size);
 
 // Builds the image and writes it to `path` through a temporary file.
 void WriteBenchImage(BenchImageSize size, const std::filesystem::path& path);
+
+// The cached image's path, the image built first by the generator
+// executable (MURKEN_BENCH_IMAGE_EXE) when it is missing.
+std::filesystem::path EnsureBenchImage(BenchImageSize size);

@@ -55,18 +55,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 constexpr double kMiB = 1024.0 * 1024.0;
 
-// The cached image, built by the generator executable when it is missing.
-fs::path EnsureBenchImage(BenchImageSize size) {
-    const fs::path path = BenchImagePath(size);
-    if (!fs::exists(path)) {
-        const RunResult run = RunProgram(MURKEN_BENCH_IMAGE_EXE, {std::string(BenchImageName(size))}, ".");
-        if (run.exitStatus != 0 || !fs::exists(path)) {
-            throw std::runtime_error("murken-bench-image failed: " + run.errors);
-        }
-    }
-    return path;
-}
-
 // A scratch directory with the Content files, made the current directory
 // (the converter writes its outputs there).
 class ConversionPlace {

@@ -5,8 +5,13 @@
 
 namespace app {
 
+// Appended piece by piece: g++ 12 takes "'" + text for an overlapping copy
+// when it inlines it (-Wrestrict), which it is not.
 std::string Quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    std::string quoted(1, '\'');
+    quoted.append(text);
+    quoted += '\'';
+    return quoted;
 }
 
 namespace {
