@@ -1,6 +1,6 @@
 #include "bench_conversion.h"
 
-#include "app/conversion.h"
+#include "app/output_files.h"
 #include "common/heap.h"
 #include "common/input_file.h"
 #include "rom/cartridge_table.h"
@@ -14,5 +14,5 @@ void ConvertLikeTheCommandLine(const std::filesystem::path& image, unsigned jobs
     input.romFile = common::ReadInputFile(input.romPath);
     input.cartridges = &rom::FixtureCartridges();
     input.jobs = jobs;
-    app::WriteOutputs(app::Convert(std::move(input), log), ".", log);
+    app::ConvertIntoDirectory(std::move(input), ".", log);
 }

@@ -32,6 +32,7 @@
 
 #include "app/assemble.h"
 #include "app/conversion.h"
+#include "app/output_files.h"
 #include "app/sound_stage.h"
 #include "bench_conversion.h"
 #include "bench_image.h"

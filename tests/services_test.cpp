@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/byteorder.h"
@@ -106,6 +107,24 @@ TEST(OutputFile, ReplacesAReadOnlyFileAtomicallyAndLeavesItReadOnly) {
     stat(path.c_str(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0400u);
     EXPECT_EQ(FilesIn(dir), 1u);
+}
+
+// A file written ahead of its turn: bytes near its start written over at the
+// end, finished (read-only, flushed) on another thread, named later.
+TEST(OutputFile, WrittenOverInPlaceAndFinishedElsewhereItIsNamedWhole) {
+    ScratchDir dir;
+    const std::string path = (dir / "OUT.BIN").string();
+    common::OutputFile file(path);
+    file.Write(Bytes(4, 0));
+    file.Write(Bytes{'t', 'a', 'i', 'l'});
+    file.WriteAt(0, Bytes{'h', 'e', 'a', 'd'});
+    std::thread([&] { file.Finish(); }).join();
+    EXPECT_FALSE(dir.Exists("OUT.BIN"));
+    file.Commit();
+    EXPECT_EQ(dir.ReadFile("OUT.BIN"), (Bytes{'h', 'e', 'a', 'd', 't', 'a', 'i', 'l'}));
+    struct stat info{};
+    stat(path.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0400u);
 }
 
 TEST(OutputFile, AFileLeftUnfinishedKeepsTheEarlierFileAndLeavesNothingBehind) {

@@ -154,10 +154,10 @@ OutputPart OutputPlanner::Maps(maps::ConvertedMaps& maps) {
     return part.Done();
 }
 
-common::FileContents AssembleIwad(std::vector<OutputPart> parts, common::Log& log) {
+common::FileContents AssembleIwad(std::vector<OutputPart> parts, common::Log& log, common::OutputStream* stream) {
     common::StandardError standardError;
     common::Log errors(standardError);
-    wad::IwadBuilder builder(log);
+    wad::IwadBuilder builder(log, stream);
     for (OutputPart& part : parts) {
         for (PlannedLump& lump : part) {
             builder.AddLump(lump.name, InTurn(lump.bytes, *lump.standardError, errors));

@@ -20,6 +20,7 @@
 #include "app/in_turn.h"
 #include "common/file_contents.h"
 #include "common/log.h"
+#include "common/output_stream.h"
 #include "common/worker_pool.h"
 #include "gfx/graphics.h"
 #include "gfx/output_images.h"
@@ -72,7 +73,9 @@ private:
 };
 
 // The parts' lumps in order, then CHECKSUM and ENDOFWAD; what each lump's
-// making printed on standard error goes there in the lump's turn.
-common::FileContents AssembleIwad(std::vector<OutputPart> parts, common::Log& log);
+// making printed on standard error goes there in the lump's turn. The file's
+// bytes also go to `stream`, when there is one, as the lumps are added.
+common::FileContents AssembleIwad(std::vector<OutputPart> parts, common::Log& log,
+                                  common::OutputStream* stream = nullptr);
 
 }  // namespace app

@@ -13,6 +13,7 @@
 #include "app/conversion.h"
 #include "app/dump_report.h"
 #include "app/options.h"
+#include "app/output_files.h"
 #include "common/error.h"
 #include "common/input_file.h"
 #include "common/log.h"
@@ -83,8 +84,7 @@ int ConvertRom(const Options& options, const rom::CartridgeTable& cartridges, co
     input.romFile = common::ReadInputFile(input.romPath);
     input.cartridges = &cartridges;
     input.jobs = options.jobs;
-    const ConvertedFiles files = Convert(std::move(input), log);
-    WriteOutputs(files, options.outputDirectory, log);
+    ConvertIntoDirectory(std::move(input), options.outputDirectory, log);
     return 0;
 }
 

@@ -4,7 +4,6 @@
 #include "app/in_turn.h"
 #include "app/sound_stage.h"
 #include "codec/huffman.h"
-#include "common/output_file.h"
 #include "common/worker_pool.h"
 #include "gfx/graphics.h"
 #include "gfx/sprites.h"
@@ -17,15 +16,6 @@
 namespace app {
 
 namespace {
-
-void WriteOutput(const common::FileContents& contents, const std::string& path, common::Log& log) {
-    common::OutputFile file(path);
-    for (const std::vector<uint8_t>& piece : contents.pieces) {
-        file.Write(piece);
-    }
-    file.Commit();
-    log.Printf("Sucessfully created %s", path.c_str());
-}
 
 struct SpritesAndGraphics {
     gfx::SpriteSet sprites;
@@ -80,6 +70,11 @@ ConvertedFiles Convert(ConversionInput input, common::Log& log) {
     // all three stages at once, the two together would set the peak memory.
     common::Task<SpritesAndGraphics> spritesAndGraphics =
         pool.Submit([&] { return ConvertSpritesAndGraphics(iwad, cartridge.revision(), pictureMessages.log()); });
+    ConvertedFiles files;
+    files.soundFont = sound::SoundFontFile(std::move(sound.soundFont));
+    if (input.soundFontStream != nullptr) {
+        files.soundFont.HandTo(*input.soundFontStream);
+    }
 
     // Every part is declared after the results its tasks read, and so
     // waits for them before those results go.
@@ -95,17 +90,8 @@ ConvertedFiles Convert(ConversionInput input, common::Log& log) {
     parts.push_back(planner.Music(sound.sequences.sequences));
     parts.push_back(planner.Maps(huffmanPacked.maps));
 
-    ConvertedFiles files;
-    files.iwad = AssembleIwad(std::move(parts), log);
-    files.soundFont = sound::SoundFontFile(std::move(sound.soundFont));
+    files.iwad = AssembleIwad(std::move(parts), log, input.iwadStream);
     return files;
-}
-
-void WriteOutputs(const ConvertedFiles& files, const std::string& directory, common::Log& log) {
-    log.Progress("Writing IWAD File...");
-    WriteOutput(files.iwad, directory + "/MURKEN.WAD", log);
-    log.Progress("Writing Soundfont File...");
-    WriteOutput(files.soundFont, directory + "/ROVAROD.SF2", log);
 }
 
 }  // namespace app

@@ -27,6 +27,7 @@
 #include "app/content_reader.h"
 #include "common/file_contents.h"
 #include "common/log.h"
+#include "common/output_stream.h"
 #include "rom/cartridge_table.h"
 
 namespace app {
@@ -39,6 +40,11 @@ struct ConversionInput {
     // Threads at work: 0 for one per hardware thread, 1 to run everything on
     // the calling thread. The outputs and messages are the same for any.
     unsigned jobs = 0;
+    // Where each file's bytes also go as soon as they are final, from the
+    // calling thread: to files written behind the conversion
+    // (app/output_files.h). None by default.
+    common::OutputStream* iwadStream = nullptr;
+    common::OutputStream* soundFontStream = nullptr;
 };
 
 struct ConvertedFiles {
@@ -47,15 +53,11 @@ struct ConvertedFiles {
 };
 
 // Runs every stage and assembles both files. Progress goes to `log`, from
-// the calling thread, in the order of a run on one thread. Input the converter refuses throws common::Error with
-// the message the command line prints; exhausted memory throws
-// std::bad_alloc. Nothing is written anywhere.
+// the calling thread, in the order of a run on one thread. Input the
+// converter refuses throws common::Error with the message the command line
+// prints; exhausted memory throws std::bad_alloc. Nothing is written
+// anywhere but to the streams given.
 ConvertedFiles Convert(ConversionInput input, common::Log& log);
 
-// Writes both files into `directory` ("." for the current one), the IWAD
-// first, each durable before its line "Sucessfully created <directory>/<name>"
-// is printed, after "Writing IWAD File..." and "Writing Soundfont File..."
-// respectively. Fails with the output file's messages.
-void WriteOutputs(const ConvertedFiles& files, const std::string& directory, common::Log& log);
 
 }  // namespace app

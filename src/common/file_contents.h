@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/output_stream.h"
+
 namespace common {
 
 struct FileContents {
@@ -20,6 +22,14 @@ struct FileContents {
             total += piece.size();
         }
         return total;
+    }
+
+    // Every piece in order, then the word that the file is complete.
+    void HandTo(OutputStream& stream) const {
+        for (const auto& piece : pieces) {
+            stream.Append(piece);
+        }
+        stream.Complete();
     }
 
     std::vector<uint8_t> Joined() const {

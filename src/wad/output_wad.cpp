@@ -14,6 +14,7 @@ namespace {
 constexpr int32_t kHeaderSize = 12;
 constexpr size_t kEntrySize = 16;
 constexpr int kMaxLumps = 4096;
+constexpr std::array<uint8_t, 3> kPadding{};
 
 int32_t RaisedSize(int32_t size) {
     return size + (4 - size % 4) % 4;
@@ -34,7 +35,13 @@ std::string_view StoredName(const std::array<char, 8>& field) {
 
 }  // namespace
 
-IwadBuilder::IwadBuilder(common::Log& log) : log_(log), position_(kHeaderSize) {}
+IwadBuilder::IwadBuilder(common::Log& log, common::OutputStream* stream)
+    : log_(log), stream_(stream), position_(kHeaderSize) {
+    if (stream_ != nullptr) {
+        const std::array<uint8_t, kHeaderSize> unknownYet{};
+        stream_->Append(unknownYet);
+    }
+}
 
 void IwadBuilder::AddLump(std::string_view name, std::vector<uint8_t> data) {
     if (directory_.size() >= kMaxLumps) {
@@ -55,6 +62,10 @@ void IwadBuilder::AddLump(std::string_view name, std::vector<uint8_t> data) {
     checksum_.UpdateInt(static_cast<uint32_t>(size));
 
     position_ += RaisedSize(size);
+    if (stream_ != nullptr) {
+        stream_->Append(data);
+        stream_->Append(std::span(kPadding).first(static_cast<size_t>(RaisedSize(size) - size)));
+    }
     data_.push_back(std::move(data));
 }
 
@@ -88,6 +99,11 @@ common::FileContents IwadBuilder::Finish() {
         common::WriteLe32(out + 4, static_cast<uint32_t>(entry.size));
         std::memcpy(out + 8, entry.name.data(), 8);
         out += kEntrySize;
+    }
+    if (stream_ != nullptr) {
+        stream_->Append(directory);
+        stream_->Overwrite(0, file.pieces.front());
+        stream_->Complete();
     }
     file.pieces.push_back(std::move(directory));
     return file;

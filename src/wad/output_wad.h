@@ -25,14 +25,16 @@
 #include "common/file_contents.h"
 #include "common/log.h"
 #include "common/md5.h"
+#include "common/output_stream.h"
 
 namespace wad {
 
 class IwadBuilder {
 public:
     // Prints "Adding Lump: %s..." for every lump added; the log must outlive
-    // the builder.
-    explicit IwadBuilder(common::Log& log);
+    // the builder. Given a stream, the builder hands it the file's bytes as
+    // each lump is added: the header's place first, filled in by Finish.
+    explicit IwadBuilder(common::Log& log, common::OutputStream* stream = nullptr);
 
     // Appends a lump under at most the first 8 characters of `name`. Fails
     // when the directory is full (4096 lumps) or the file would reach 2 GiB.
@@ -51,6 +53,7 @@ private:
     };
 
     common::Log& log_;
+    common::OutputStream* stream_;
     common::Md5 checksum_;
     std::vector<Entry> directory_;
     std::vector<std::vector<uint8_t>> data_;  // per lump, with its padding

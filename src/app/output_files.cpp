@@ -1,0 +1,166 @@
+#include "app/output_files.h"
+
+#include <system_error>
+
+#include "common/error.h"
+
+namespace app {
+
+namespace {
+
+// Small pieces (the IWAD's lumps are mostly images of a few kilobytes) are
+// gathered into writes of this size, so that the file costs a few system
+// calls rather than thousands; larger pieces are written as they are.
+constexpr size_t kGatheredWrite = size_t{1} << 20;
+
+// Writes the file in its turn, one write a piece.
+void WriteInTurn(const common::FileContents& contents, const std::string& path) {
+    common::OutputFile file(path);
+    for (const std::vector<uint8_t>& piece : contents.pieces) {
+        file.Write(piece);
+    }
+    file.Commit();
+}
+
+}  // namespace
+
+FileWrittenBehind::FileWrittenBehind(std::string target, bool flushAside) : flushAside_(flushAside) {
+    try {
+        file_.emplace(std::move(target));
+        failed_ = !file_->VanishesIfKilled();
+    } catch (const common::Error&) {
+        failed_ = true;
+    }
+    if (failed_) {
+        file_.reset();
+    }
+}
+
+FileWrittenBehind::~FileWrittenBehind() {
+    WaitForTheFlush();
+}
+
+template <typename Write>
+void FileWrittenBehind::Attempt(Write write) {
+    if (failed_) {
+        return;
+    }
+    try {
+        write(*file_);
+    } catch (const common::Error&) {
+        failed_ = true;
+        file_.reset();
+    }
+}
+
+void FileWrittenBehind::WritePending() {
+    if (!pending_.empty()) {
+        Attempt([&](common::OutputFile& file) { file.Write(pending_); });
+        pending_.clear();
+    }
+}
+
+void FileWrittenBehind::Append(std::span<const uint8_t> bytes) {
+    if (failed_) {
+        return;
+    }
+    if (pending_.size() + bytes.size() > kGatheredWrite) {
+        WritePending();
+    }
+    if (bytes.size() >= kGatheredWrite) {
+        Attempt([&](common::OutputFile& file) { file.Write(bytes); });
+        return;
+    }
+    pending_.reserve(kGatheredWrite);
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+}
+
+void FileWrittenBehind::Overwrite(uint64_t offset, std::span<const uint8_t> bytes) {
+    WritePending();
+    Attempt([&](common::OutputFile& file) { file.WriteAt(offset, bytes); });
+}
+
+// The flush runs aside when a thread can be had; else in its turn.
+void FileWrittenBehind::Complete() {
+    WritePending();
+    pending_ = std::vector<uint8_t>();
+    complete_ = true;
+    if (failed_ || !flushAside_) {
+        return;
+    }
+    try {
+        flushing_ = std::thread([this] {
+            try {
+                file_->Finish();
+            } catch (const common::Error&) {
+                failed_ = true;
+            }
+        });
+    } catch (const std::system_error&) {
+    }
+}
+
+void FileWrittenBehind::WaitForTheFlush() {
+    if (flushing_.joinable()) {
+        flushing_.join();
+    }
+}
+
+bool FileWrittenBehind::Ready() {
+    WaitForTheFlush();
+    return complete_ && !failed_;
+}
+
+void FileWrittenBehind::Commit() {
+    file_->Commit();
+}
+
+void FileWrittenBehind::GiveUp() {
+    WaitForTheFlush();
+    file_.reset();
+    failed_ = true;
+}
+
+OutputsWrittenBehind::OutputsWrittenBehind(const std::string& directory, bool flushAside)
+    : iwad_(directory + "/MURKEN.WAD", flushAside), soundFont_(directory + "/ROVAROD.SF2", flushAside) {}
+
+bool OutputsWrittenBehind::BothReady() {
+    const bool iwadReady = iwad_.Ready();
+    if (iwadReady && soundFont_.Ready()) {
+        return true;
+    }
+    iwad_.GiveUp();
+    soundFont_.GiveUp();
+    return false;
+}
+
+void WriteOutputs(const ConvertedFiles& files, const std::string& directory, common::Log& log,
+                  OutputsWrittenBehind* writtenBehind) {
+    const bool ahead = writtenBehind != nullptr && writtenBehind->BothReady();
+    const std::string iwadPath = directory + "/MURKEN.WAD";
+    const std::string soundFontPath = directory + "/ROVAROD.SF2";
+    log.Progress("Writing IWAD File...");
+    if (ahead) {
+        writtenBehind->CommitIwad();
+    } else {
+        WriteInTurn(files.iwad, iwadPath);
+    }
+    log.Printf("Sucessfully created %s", iwadPath.c_str());
+    log.Progress("Writing Soundfont File...");
+    if (ahead) {
+        writtenBehind->CommitSoundFont();
+    } else {
+        WriteInTurn(files.soundFont, soundFontPath);
+    }
+    log.Printf("Sucessfully created %s", soundFontPath.c_str());
+}
+
+void ConvertIntoDirectory(ConversionInput input, const std::string& directory, common::Log& log) {
+    OutputsWrittenBehind writtenBehind(directory, input.jobs != 1);
+    input.iwadStream = &writtenBehind.iwad();
+    input.soundFontStream = &writtenBehind.soundFont();
+    const ConvertedFiles files = Convert(std::move(input), log);
+    WriteOutputs(files, directory, log, &writtenBehind);
+}
+
+}  // namespace app
