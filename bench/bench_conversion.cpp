@@ -6,7 +6,7 @@
 #include "rom/cartridge_table.h"
 
 void ConvertLikeTheCommandLine(const std::filesystem::path& image, unsigned jobs) {
-    common::UseOneHeapForEveryThread();
+    common::TuneTheHeap();
     DiscardedMessages sink;
     common::Log log(sink);
     app::ConversionInput input;

@@ -5,6 +5,6 @@
 #include "common/heap.h"
 
 int main(int argc, char** argv) {
-    common::UseOneHeapForEveryThread();
+    common::TuneTheHeap();
     return app::RunCommandLine(argc, argv, rom::FixtureCartridges());
 }

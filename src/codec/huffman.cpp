@@ -125,19 +125,34 @@ void SwapWithUncle(CodingTree& tree, const SymbolPath& path, int i) {
 // recount of level i - 1 and the reordering of level i therefore run in one
 // climb: the recount reads the counts as they were before the swap below
 // it, which is what a whole recount first would have read.
+//
+// The climb carries the counts it needs from one level to the next: the
+// node's, its sibling's (the node that shares its parent now, which after a
+// swap below is the node that moved up) and its parent's; each level reads
+// only its uncle's count from the tree.
 void RecountAndReorder(CodingTree& tree, const SymbolPath& path) {
-    auto& count = tree.count;
+    int16_t* const count = tree.count.data();
     const int depth = path.depth;
-    auto sum = static_cast<int16_t>(count[path.nodes[depth]] + count[path.siblings[depth]]);
-    count[path.nodes[depth - 1]] = sum;
+    int16_t node = count[path.nodes[depth]];
+    int16_t sibling = count[path.siblings[depth]];
+    auto parent = static_cast<int16_t>(node + sibling);
+    count[path.nodes[depth - 1]] = parent;
     for (int i = depth; i >= 2; --i) {
-        sum = static_cast<int16_t>(sum + count[path.siblings[i - 1]]);
-        count[path.nodes[i - 2]] = sum;
-        if (count[path.nodes[i]] > count[path.siblings[i - 1]]) {
+        const int16_t uncle = count[path.siblings[i - 1]];
+        const auto grandparent = static_cast<int16_t>(parent + uncle);
+        count[path.nodes[i - 2]] = grandparent;
+        if (node > uncle) {
             SwapWithUncle(tree, path, i);
-            const auto& parent = tree.children[path.nodes[i - 1]];
-            count[path.nodes[i - 1]] = static_cast<int16_t>(count[parent[0]] + count[parent[1]]);
+            // The old parent now holds the node's sibling and the uncle; the
+            // node stands beside it.
+            parent = static_cast<int16_t>(sibling + uncle);
+            count[path.nodes[i - 1]] = parent;
+            sibling = node;
+        } else {
+            sibling = uncle;
         }
+        node = parent;
+        parent = grandparent;
     }
 }
 

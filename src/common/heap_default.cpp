@@ -1,9 +1,10 @@
-// The C libraries without mallopt: their one heap serves every thread.
+// The C libraries without mallopt: their one heap serves every thread, and
+// they keep what they keep.
 
 #include "common/heap.h"
 
 namespace common {
 
-void UseOneHeapForEveryThread() {}
+void TuneTheHeap() {}
 
 }  // namespace common

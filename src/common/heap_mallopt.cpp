@@ -1,4 +1,5 @@
-// The C libraries with mallopt (glibc) keep heaps per thread: one is enough.
+// The C libraries with mallopt (glibc): one heap for every thread, and room
+// kept at the heap's top when memory is given back.
 
 #include <malloc.h>
 
@@ -6,8 +7,11 @@
 
 namespace common {
 
-void UseOneHeapForEveryThread() {
+void TuneTheHeap() {
     mallopt(M_ARENA_MAX, 1);
+    // The heap grows by this much more than asked, and keeps as much when
+    // it shrinks: address space, which costs nothing until touched.
+    mallopt(M_TOP_PAD, 64 << 20);
 }
 
 }  // namespace common
