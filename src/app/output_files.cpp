@@ -40,8 +40,8 @@ FileWrittenBehind::~FileWrittenBehind() {
     WaitForTheFlush();
 }
 
-template <typename Write>
-void FileWrittenBehind::Attempt(Write write) {
+template <typename Action>
+void FileWrittenBehind::Attempt(Action write) {
     if (failed_) {
         return;
     }
@@ -53,11 +53,22 @@ void FileWrittenBehind::Attempt(Write write) {
     }
 }
 
+// With a flush aside to come, the disk starts on each large write at once:
+// by the time the file is complete, little is left to flush.
 void FileWrittenBehind::WritePending() {
     if (!pending_.empty()) {
-        Attempt([&](common::OutputFile& file) { file.Write(pending_); });
+        Write(pending_);
         pending_.clear();
     }
+}
+
+void FileWrittenBehind::Write(std::span<const uint8_t> bytes) {
+    Attempt([&](common::OutputFile& file) {
+        file.Write(bytes);
+        if (flushAside_) {
+            file.StartWriteback();
+        }
+    });
 }
 
 void FileWrittenBehind::Append(std::span<const uint8_t> bytes) {
@@ -68,7 +79,7 @@ void FileWrittenBehind::Append(std::span<const uint8_t> bytes) {
         WritePending();
     }
     if (bytes.size() >= kGatheredWrite) {
-        Attempt([&](common::OutputFile& file) { file.Write(bytes); });
+        Write(bytes);
         return;
     }
     pending_.reserve(kGatheredWrite);

@@ -56,9 +56,10 @@ public:
 private:
     // Runs `write` on the file unless something failed before; a failure
     // is kept.
-    template <typename Write>
-    void Attempt(Write write);
+    template <typename Action>
+    void Attempt(Action write);
     void WritePending();
+    void Write(std::span<const uint8_t> bytes);
     void WaitForTheFlush();
 
     std::optional<common::OutputFile> file_;

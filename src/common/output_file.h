@@ -53,6 +53,12 @@ public:
     // same failure as Write.
     void WriteAt(uint64_t offset, std::span<const uint8_t> bytes);
 
+    // Asks the system to start writing what was written so far to the disk,
+    // without waiting for it, so that Finish has less left to wait for. Only
+    // a hint: it fails in no way, and where the system takes no such hint it
+    // does nothing.
+    void StartWriteback();
+
     // Makes the file read-only and flushes it to the disk. Fails with
     // "File_Close: Couldn't finish %s". Nothing is written after it.
     void Finish();

@@ -221,6 +221,14 @@ void OutputFile::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
     WriteAll(system_->descriptor, bytes, &position);
 }
 
+// Linux starts the writeback of a file's range on request; other systems
+// write back in their own time.
+void OutputFile::StartWriteback() {
+#ifdef SYNC_FILE_RANGE_WRITE
+    sync_file_range(system_->descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 void OutputFile::Finish() {
     if (fchmod(system_->descriptor, S_IRUSR) != 0 || fsync(system_->descriptor) != 0) {
         Discard();
