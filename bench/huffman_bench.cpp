@@ -1,8 +1,14 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
+#include "bench_image.h"
 #include "codec/huffman.h"
+#include "common/input_file.h"
+#include "rom/cartridge.h"
+#include "rom/iwad.h"
 #include "support/huffman_encoder.h"
 
 namespace {
@@ -53,5 +59,30 @@ void BM_HuffDecode(benchmark::State& state) {
     state.counters["ratio"] = static_cast<double>(stored.size()) / static_cast<double>(plain.size());
 }
 BENCHMARK(BM_HuffDecode)->Arg(100 << 10)->Arg(1 << 20);
+
+// The full-size benchmark image's own adaptive-Huffman lumps, every texture
+// and then every map, through one decoder as a conversion reads them.
+void BM_HuffDecodeBenchImage(benchmark::State& state) {
+    const std::string path = EnsureBenchImage(BenchImageSize::Full).string();
+    const rom::Cartridge cartridge =
+        rom::LoadCartridge(common::ReadInputFile(path), path, rom::FixtureCartridges());
+    const rom::EmbeddedIwad iwad(cartridge);
+    std::vector<std::string> names;
+    for (int i = iwad.GetLump("T_START") + 1; i < iwad.GetLump("T_END"); ++i) {
+        names.emplace_back(iwad.entry(i).rawName());
+    }
+    for (int map = 1; map <= 33; ++map) {
+        names.push_back((map < 10 ? "MAP0" : "MAP") + std::to_string(map));
+    }
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        codec::HuffmanDecoder huffman;
+        for (const std::string& name : names) {
+            bytes += static_cast<int64_t>(iwad.ReadLump(name, huffman).size());
+        }
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_HuffDecodeBenchImage)->Unit(benchmark::kMillisecond);
 
 }  // namespace

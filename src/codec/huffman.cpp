@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/byteorder.h"
 #include "common/error.h"
 
 namespace codec {
@@ -227,7 +228,17 @@ private:
     }
 
     // Tops the buffer up with whole bytes, the next unread bit at the top.
+    // While eight bytes remain, they are read at once: the whole bytes that
+    // fit are taken, and the bits of the next byte that also fit lie below
+    // them as that byte's own bits, so that taking the byte later changes
+    // nothing.
     void Refill() {
+        if (input_.size() - position_ >= 8) {
+            buffer_ |= common::ReadBe64(input_.data() + position_) >> bitsLeft_;
+            position_ += static_cast<size_t>(63 - bitsLeft_) >> 3;
+            bitsLeft_ |= 56;
+            return;
+        }
         while (bitsLeft_ <= 56) {
             const uint64_t byte = position_ < input_.size() ? input_[position_++] : 0xFF;
             buffer_ |= byte << (56 - bitsLeft_);
