@@ -88,6 +88,14 @@ std::vector<png_color> BuildPlte(int paletteBlocks, std::span<const Rgba32> pale
     return plte;
 }
 
+// The bytes of one row of pixels, in the image's layout and PNG's alike.
+size_t RowBytes(int width, int bitDepth) {
+    if (width <= 0) {
+        return 0;
+    }
+    return bitDepth == 4 ? (static_cast<size_t>(width) + 1) / 2 : static_cast<size_t>(width);
+}
+
 // Everything the libpng calls need, prepared before the error point so that
 // no object with a destructor lives across it.
 struct EncodeJob {
@@ -97,23 +105,24 @@ struct EncodeJob {
     PngOutput* output;
 };
 
-// Hands the rows to libpng one at a time, each as one pixel per byte.
+// Hands the rows to libpng one at a time, in PNG's own layout: 8-bit rows
+// as they are; 4-bit rows with each byte's nibbles exchanged (PNG puts the
+// left pixel in the high nibble) and, for an odd width, the unused low
+// nibble of the last byte cleared, as PNG wants its padding.
 void WriteRows(png_structp png, const EncodeJob& job) {
     const IndexedImage& image = job.image;
-    const size_t inputRowBytes = image.bitDepth == 4 ? (static_cast<size_t>(image.width) + 1) / 2 : image.width;
-    png_bytep rowPointer = job.row.data();
+    const size_t rowBytes = job.row.size();
     for (int y = 0; y < image.height; ++y) {
-        const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * inputRowBytes;
+        const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * rowBytes;
+        png_bytep rowPointer = const_cast<png_bytep>(in);  // libpng copies the row, never writes it
         if (image.bitDepth == 4) {
-            for (int x = 0; x < image.width; x += 2) {
-                const uint8_t b = *in++;
-                job.row[x] = b & 0x0F;
-                if (x + 1 < image.width) {
-                    job.row[x + 1] = static_cast<uint8_t>(b >> 4);
-                }
+            for (size_t x = 0; x < rowBytes; ++x) {
+                job.row[x] = static_cast<uint8_t>(in[x] << 4 | in[x] >> 4);
             }
-        } else {
-            std::memcpy(job.row.data(), in, inputRowBytes);
+            if (image.width % 2 != 0) {
+                job.row[rowBytes - 1] &= 0xF0;
+            }
+            rowPointer = job.row.data();
         }
         png_write_rows(png, &rowPointer, 1);
     }
@@ -139,19 +148,13 @@ bool WritePng(png_structp png, png_infop info, const EncodeJob& job) {
     if (image.grab) {
         png_write_chunk(png, reinterpret_cast<png_const_bytep>("grAb"), image.grab->data(), image.grab->size());
     }
-    png_set_packing(png);
-    png_set_packswap(png);
     WriteRows(png, job);
     png_write_end(png, info);
     return true;
 }
 
 size_t PixelInputSize(int width, int height, int bitDepth) {
-    if (width <= 0 || height <= 0) {
-        return 0;
-    }
-    const size_t rowBytes = bitDepth == 4 ? (static_cast<size_t>(width) + 1) / 2 : static_cast<size_t>(width);
-    return rowBytes * static_cast<size_t>(height);
+    return height <= 0 ? 0 : RowBytes(width, bitDepth) * static_cast<size_t>(height);
 }
 
 }  // namespace
@@ -179,7 +182,7 @@ std::vector<uint8_t> EncodePng(const IndexedImage& image, common::Log& libpngLog
         common::Fail("Png_Create: %zu pixel bytes for a %ix%i image", image.pixels.size(), image.width, image.height);
     }
     const std::vector<png_color> plte = BuildPlte(image.paletteBlocks, image.palette);
-    std::vector<uint8_t> row(static_cast<size_t>(std::max(image.width, 0)));
+    std::vector<uint8_t> row(RowBytes(image.width, image.bitDepth));
     PngOutput output;
     const EncodeJob job{image, plte, row, &output};
     bool written = false;
