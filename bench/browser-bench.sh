@@ -16,10 +16,10 @@ cmake --build "$native" -j "$jobs" --target murken-convert-fixture murken-bench-
     murken-bench-convert >/dev/null
 (cd "$repo/tests/browser" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 
+# Made anew every run (a few seconds), so that it is never an older
+# generator's image.
 image=$repo/build-web/bench/full.z64
 mkdir -p "$(dirname "$image")"
-if [ ! -f "$image" ]; then
-    "$native/bench/murken-bench-image" full "$image" >/dev/null
-fi
+"$native/bench/murken-bench-image" full "$image" >/dev/null
 node "$repo/bench/browser_bench.mjs" "$repo/build-web/dist-fixture" "$image" "$native/murken-convert-fixture" \
     "$native/bench/murken-bench-convert" "$repo/Content" "$runs"
