@@ -3,10 +3,15 @@
 # when any of them is missing. Run as root (or through sudo).
 #   scripts/install-deps.sh          everything the tests need
 #   scripts/install-deps.sh build    only what building the converter needs
+#   scripts/install-deps.sh web      what building the page and its browser tests
+#                                    need (the libraries' sources come from
+#                                    scripts/debian-source.sh)
 set -eu
 
 packages="cmake make g++ libpng-dev zlib1g-dev gzip"
-if [ "${1:-all}" != build ]; then
+if [ "${1:-all}" = web ]; then
+    packages="cmake make gzip python3 dpkg-dev emscripten nodejs chromium"
+elif [ "${1:-all}" != build ]; then
     # The outputs' real consumers: pngcheck, fluidsynth, timidity (whose own
     # configuration, always read, needs fluid-soundfont-gm's), libinstpatch
     # (through a small program built with pkg-config) and deutex.

@@ -4,14 +4,13 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/conversion.h"
 #include "app/dump_report.h"
+#include "app/failure_report.h"
 #include "app/options.h"
 #include "app/output_files.h"
 #include "common/error.h"
@@ -98,15 +97,8 @@ int RunOnRom(const Options& options, const rom::CartridgeTable& cartridges, comm
         SuccessLinesOnly successLines(console);
         common::Log quietLog(successLines);
         return ConvertRom(options, cartridges, options.quiet ? quietLog : log);
-    } catch (const rom::UnknownDump& refusal) {
-        log.Printf("ERROR: %s", refusal.what());
-        log.Printf("  %s", VerdictLine(refusal.check(), options.romPath).c_str());
-    } catch (const common::Error& error) {
-        log.Printf("ERROR: %s", error.what());
-    } catch (const std::bad_alloc&) {
-        log.Printf("ERROR: %s", common::kOutOfMemory);
-    } catch (const std::length_error&) {
-        log.Printf("ERROR: %s", common::kOutOfMemory);
+    } catch (...) {
+        PrintCurrentFailure(options.romPath, log);
     }
     return 1;
 }

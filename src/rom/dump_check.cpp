@@ -27,7 +27,7 @@ std::optional<CartridgeData> FindCartridgeData(std::span<const uint8_t> file) {
 }
 
 bool NamesThisGame(const CartridgeHeader& header, const CartridgeTable& table) {
-    return std::ranges::any_of(table.headers, [&](const HeaderIdentity& known) {
+    return std::any_of(table.headers.begin(), table.headers.end(), [&](const HeaderIdentity& known) {
         return header.title() == known.title &&
                header.gameCode().substr(0, known.gameCodeWithoutDestination.size()) ==
                    known.gameCodeWithoutDestination;
@@ -35,10 +35,10 @@ bool NamesThisGame(const CartridgeHeader& header, const CartridgeTable& table) {
 }
 
 bool HoldsThisGamesData(std::span<const uint8_t> file, const CartridgeData& data, const CartridgeTable& table) {
-    return std::ranges::any_of(table.revisions, [&](const CartridgeRevision& revision) {
+    return std::any_of(table.revisions.begin(), table.revisions.end(), [&](const CartridgeRevision& revision) {
         const std::vector<uint8_t> magic =
             NormalisedCopy(file, data.start + revision.iwadOffset, kIwadMagic.size(), data.order);
-        return std::ranges::equal(magic, kIwadMagic);
+        return std::equal(magic.begin(), magic.end(), kIwadMagic.begin(), kIwadMagic.end());
     });
 }
 

@@ -1,0 +1,27 @@
+#!/bin/sh
+# Builds the page (scripts/build-web.sh) and tests it in headless Chromium
+# against the native test build of the converter in BUILD_DIR (default
+# build/, whose murken-convert-fixture and murken-fixture-image it builds if
+# needed):
+#   scripts/test-web.sh [BUILD_DIR]
+# puppeteer-core comes from npm as package-lock.json pins it; it drives
+# Debian's Chromium and downloads no browser. The screenshots of the done,
+# refused and error states are left in build-web/test/.
+set -eu
+repo=$(cd "$(dirname "$0")/.." && pwd)
+native=${1:-$repo/build}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+"$repo/scripts/build-web.sh"
+
+if [ ! -f "$native/CMakeCache.txt" ]; then
+    cmake -S "$repo" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$native" -j "$jobs" --target murken-convert-fixture murken-fixture-image
+
+(cd "$repo/tests/browser" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+
+work=$repo/build-web/test
+mkdir -p "$work"
+node --test-reporter=spec "$repo/tests/browser/page_test.mjs" "$repo/build-web/dist-fixture" "$native/murken-convert-fixture" \
+    "$native/tests/murken-fixture-image" "$repo/Content" "$work"
