@@ -1,7 +1,7 @@
 #include "maps/maps.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "common/byteorder.h"
 #include "common/error.h"
@@ -34,16 +34,31 @@ struct TextureReferences {
 constexpr TextureReferences kSideReferences = {3, 12, {4, 6, 8}, 3, true};
 constexpr TextureReferences kSectorReferences = {8, 24, {4, 6, 0}, 2, false};
 
-uint16_t HashOfTextureNumber(const rom::EmbeddedIwad& iwad, const char* mapName, int textureStart,
-                             int textureNumber) {
-    const int64_t index = int64_t{textureStart} + 1 + textureNumber;
-    if (index < 0 || index >= rom::kMaxLumps) {
-        common::Fail("Map_ConvertMap: %s refers to texture %i outside the directory", mapName, textureNumber);
+// The name hashes of the textures the maps refer to, each worked out once:
+// the maps refer to the same few hundred textures hundreds of thousands of
+// times.
+class TextureHashes {
+public:
+    explicit TextureHashes(const rom::EmbeddedIwad& iwad) : iwad_(iwad) { known_.fill(-1); }
+
+    uint16_t Of(const char* mapName, int textureStart, int textureNumber) {
+        const int64_t index = int64_t{textureStart} + 1 + textureNumber;
+        if (index < 0 || index >= rom::kMaxLumps) {
+            common::Fail("Map_ConvertMap: %s refers to texture %i outside the directory", mapName, textureNumber);
+        }
+        int32_t& hash = known_[static_cast<size_t>(index)];
+        if (hash < 0) {
+            // The hash stops at the name's first zero byte itself.
+            const rom::LumpName name(iwad_.entry(static_cast<int>(index)).name);
+            hash = HashTextureName({name.text.data(), 8});
+        }
+        return static_cast<uint16_t>(hash);
     }
-    // The hash stops at the name's first zero byte itself.
-    const rom::LumpName name(iwad.entry(static_cast<int>(index)).name);
-    return HashTextureName({name.text.data(), 8});
-}
+
+private:
+    const rom::EmbeddedIwad& iwad_;
+    std::array<int32_t, rom::kMaxLumps> known_;  // by directory index; -1 until worked out
+};
 
 // Where a directory entry's records lie, read before any record is rewritten
 // (records may, in a damaged map, overlap the directory itself).
@@ -57,7 +72,7 @@ EntryExtent ReadEntryExtent(std::span<const uint8_t> map, int32_t directoryOffse
     return {static_cast<int32_t>(common::ReadLe32(field)), static_cast<int32_t>(common::ReadLe32(field + 4))};
 }
 
-void RewriteReferences(const rom::EmbeddedIwad& iwad, std::span<uint8_t> map, EntryExtent extent,
+void RewriteReferences(TextureHashes& hashes, std::span<uint8_t> map, EntryExtent extent,
                        const TextureReferences& refs, const char* mapName, int textureStart) {
     const int32_t records = extent.size / refs.recordSize;
     if (records <= 0) {
@@ -73,7 +88,7 @@ void RewriteReferences(const rom::EmbeddedIwad& iwad, std::span<uint8_t> map, En
             uint8_t* field = record + refs.fieldOffsets[f];
             const uint16_t raw = common::ReadLe16(field);
             const int textureNumber = refs.isSigned ? static_cast<int16_t>(raw) : raw;
-            common::WriteLe16(field, HashOfTextureNumber(iwad, mapName, textureStart, textureNumber));
+            common::WriteLe16(field, hashes.Of(mapName, textureStart, textureNumber));
         }
     }
 }
@@ -94,19 +109,20 @@ uint16_t HashTextureName(std::string_view name) {
 
 namespace {
 
-std::vector<uint8_t> ConvertMap(const rom::EmbeddedIwad& iwad, codec::HuffmanDecoder& huffman, int index) {
+// The lump is rewritten where it was read: no later stage reads it.
+std::vector<uint8_t> ConvertMap(const rom::EmbeddedIwad& iwad, codec::HuffmanDecoder& huffman, TextureHashes& hashes,
+                                int index) {
     char name[16];
     std::snprintf(name, sizeof name, "MAP%02d", index + 1);
     const int lumpNumber = iwad.GetLump(name);
-    // Only the rewritten copy is kept: the lump itself is read by no later stage.
-    const std::vector<uint8_t> lump = iwad.ReadLump(name, huffman);
+    std::vector<uint8_t> map = iwad.ReadLump(name, huffman);
     const int32_t size = iwad.entry(lumpNumber).size;
 
     if (size < kHeaderSize) {
         common::Fail("Map_ConvertMap: %s is too short to be a map", name);
     }
-    const auto lumpCount = static_cast<int32_t>(common::ReadLe32(lump.data() + 4));
-    const auto directoryOffset = static_cast<int32_t>(common::ReadLe32(lump.data() + 8));
+    const auto lumpCount = static_cast<int32_t>(common::ReadLe32(map.data() + 4));
+    const auto directoryOffset = static_cast<int32_t>(common::ReadLe32(map.data() + 8));
     const int64_t properEnd = int64_t{directoryOffset} + int64_t{lumpCount} * kEntrySize;
     const int64_t lastEntryEnd = int64_t{directoryOffset} + (kSectorReferences.entry + 1) * kEntrySize;
     if (lumpCount < 0 || directoryOffset < 0 || properEnd < kHeaderSize || properEnd > size ||
@@ -114,14 +130,13 @@ std::vector<uint8_t> ConvertMap(const rom::EmbeddedIwad& iwad, codec::HuffmanDec
         common::Fail("Map_ConvertMap: %s directory lies outside the map lump", name);
     }
 
-    std::vector<uint8_t> map(static_cast<size_t>(size));
-    std::memcpy(map.data(), lump.data(), static_cast<size_t>(properEnd));
+    std::fill(map.begin() + properEnd, map.end(), 0);
 
     const EntryExtent sides = ReadEntryExtent(map, directoryOffset, kSideReferences.entry);
     const EntryExtent sectors = ReadEntryExtent(map, directoryOffset, kSectorReferences.entry);
     const int textureStart = iwad.GetLump("T_START");
-    RewriteReferences(iwad, map, sides, kSideReferences, name, textureStart);
-    RewriteReferences(iwad, map, sectors, kSectorReferences, name, textureStart);
+    RewriteReferences(hashes, map, sides, kSideReferences, name, textureStart);
+    RewriteReferences(hashes, map, sectors, kSectorReferences, name, textureStart);
     return map;
 }
 
@@ -129,8 +144,9 @@ std::vector<uint8_t> ConvertMap(const rom::EmbeddedIwad& iwad, codec::HuffmanDec
 
 ConvertedMaps ConvertMaps(const rom::EmbeddedIwad& iwad, codec::HuffmanDecoder& huffman, common::Log& log) {
     ConvertedMaps maps;
+    TextureHashes hashes(iwad);
     for (int i = 0; i < kMapCount; ++i) {
-        maps[static_cast<size_t>(i)] = ConvertMap(iwad, huffman, i);
+        maps[static_cast<size_t>(i)] = ConvertMap(iwad, huffman, hashes, i);
         log.Progress("Decompressing MAP%02d...", i + 1);
     }
     return maps;
