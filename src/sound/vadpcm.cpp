@@ -26,8 +26,11 @@ void DecodeVadpcmGroup(std::span<const uint8_t, 4> codes, std::span<int16_t, 8> 
     const auto b = predictor.last<8>();
     const int64_t s6 = state[6];
     const int64_t s7 = state[7];
+    // Unrolled whole, the triangle of products runs without a branch.
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
         int64_t total = a[k] * s6 + b[k] * s7 + x[k] * 2048;
+#pragma GCC unroll 8
         for (int i = 0; i < k; ++i) {
             total += b[k - 1 - i] * x[i];
         }
