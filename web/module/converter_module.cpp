@@ -1,12 +1,16 @@
 // The converter's entry points for the page. The page's Web Worker
-// (web/page/worker.js) calls them one after another on its own thread:
+// (web/page/worker.js) calls them one after another on its own thread, for
+// each file the user chooses:
 //
-//   murken_take_rom(name, size)  where to put the bytes of the file the user
-//                                chose, named as the file is
-//   murken_report()              prints the dump report, as --identify does;
+//   murken_rom_new(name, size)   a ROM of `size` bytes named as the file is;
+//                                the worker copies the file's bytes to
+//                                murken_rom_bytes(rom)
+//   murken_report(rom)           prints the dump report, as --identify does;
 //                                returns the verdict's name ("supported", ...)
-//   murken_convert()             converts the ROM; 0 once both files are
-//                                handed over, 1 after the "ERROR: " line
+//   murken_convert(rom)          converts the ROM, whose bytes it takes over;
+//                                0 once both files are handed over, 1 after
+//                                the "ERROR: " line
+//   murken_rom_free(rom)         releases the ROM
 //
 // What the converter prints and the files it makes go to functions the
 // worker puts on the module object: onText(kind, text) for the report, the
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "app/conversion.h"
+#include "cartridges.h"
 #include "app/dump_report.h"
 #include "app/failure_report.h"
 #include "common/file_contents.h"
@@ -60,14 +65,6 @@ private:
     TextKind kind_;
 };
 
-const rom::CartridgeTable& Cartridges() {
-#ifdef MURKEN_WEB_FIXTURE
-    return rom::FixtureCartridges();
-#else
-    return rom::ProductCartridges();
-#endif
-}
-
 // The Content files are embedded in the module under /Content; the converter
 // asks for them as "Content/<name>".
 std::vector<uint8_t> ReadEmbeddedContent(const std::string& path) {
@@ -98,38 +95,43 @@ void HandOver(const char* name, const common::FileContents& contents) {
     PostFile(name, common::ToHex(md5.Finish()).c_str());
 }
 
+}  // namespace
+
+// The file the user chose, as the page's worker holds it between calls.
 struct ChosenRom {
     std::string name;
     std::vector<uint8_t> bytes;
 };
 
-ChosenRom chosen;
-
-}  // namespace
-
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE uint8_t* murken_take_rom(const char* name, size_t size) {
-    chosen.name = name;
-    chosen.bytes = std::vector<uint8_t>(size);
-    return chosen.bytes.data();
+EMSCRIPTEN_KEEPALIVE ChosenRom* murken_rom_new(const char* name, size_t size) {
+    return new ChosenRom{name, std::vector<uint8_t>(size)};
 }
 
-EMSCRIPTEN_KEEPALIVE const char* murken_report() {
-    const rom::DumpCheck check = rom::CheckDump(chosen.bytes, Cartridges());
+EMSCRIPTEN_KEEPALIVE uint8_t* murken_rom_bytes(ChosenRom* rom) {
+    return rom->bytes.data();
+}
+
+EMSCRIPTEN_KEEPALIVE void murken_rom_free(ChosenRom* rom) {
+    delete rom;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* murken_report(const ChosenRom* rom) {
+    const rom::DumpCheck check = rom::CheckDump(rom->bytes, web::Cartridges());
     PageText report(TextKind::Report);
     common::Log log(report);
-    app::PrintDumpReport(check, chosen.bytes, chosen.name, log);
+    app::PrintDumpReport(check, rom->bytes, rom->name, log);
     return VerdictName(check.verdict);
 }
 
-EMSCRIPTEN_KEEPALIVE int murken_convert() {
+EMSCRIPTEN_KEEPALIVE int murken_convert(ChosenRom* rom) {
     PageText progress(TextKind::Progress);
     common::Log progressLog(progress);
     app::ConversionInput input;
-    input.romFile = std::move(chosen.bytes);
-    input.romPath = chosen.name;
-    input.cartridges = &Cartridges();
+    input.romFile = std::move(rom->bytes);
+    input.romPath = rom->name;
+    input.cartridges = &web::Cartridges();
     input.readContent = ReadEmbeddedContent;
     input.jobs = 1;
     try {
@@ -140,7 +142,7 @@ EMSCRIPTEN_KEEPALIVE int murken_convert() {
     } catch (...) {
         PageText failure(TextKind::Failure);
         common::Log failureLog(failure);
-        app::PrintCurrentFailure(chosen.name, failureLog);
+        app::PrintCurrentFailure(rom->name, failureLog);
         return 1;
     }
 }

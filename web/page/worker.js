@@ -56,14 +56,22 @@ function convert(module, id, name, bytes) {
   // The texts by kind (progress: what is not posted yet), the output files.
   const job = { id, report: '', progress: '', progressPostedAt: started, failure: '', pieces: {}, files: [] };
   handedOver = job;
-  const buffer = module.ccall('murken_take_rom', 'number', ['string', 'number'], [name, bytes.length]);
-  module.HEAPU8.set(bytes, buffer);
-  const verdict = module.ccall('murken_report', 'string', [], []);
-  postMessage({ id, type: 'report', text: job.report, verdict });
-  if (verdict !== 'supported') {
-    return;
+  const rom = module.ccall('murken_rom_new', 'number', ['string', 'number'], [name, bytes.length]);
+  try {
+    module.HEAPU8.set(bytes, module._murken_rom_bytes(rom));
+    const verdict = module.ccall('murken_report', 'string', ['number'], [rom]);
+    postMessage({ id, type: 'report', text: job.report, verdict });
+    if (verdict === 'supported') {
+      finishConversion(module, job, module._murken_convert(rom) !== 0, started);
+    }
+  } finally {
+    module._murken_rom_free(rom);
   }
-  const failed = module._murken_convert() !== 0;
+}
+
+// Posts the conversion's last progress, then its failure or its files.
+function finishConversion(module, job, failed, started) {
+  const id = job.id;
   postProgress(job);
   if (failed) {
     postMessage({ id, type: 'error', text: job.failure });
