@@ -215,20 +215,35 @@ std::optional<OutputCalls> FollowOutput(const std::vector<std::string>& trace, c
     return calls;
 }
 
+struct BothOutputs {
+    OutputCalls iwad;
+    OutputCalls soundFont;
+};
+
+std::optional<BothOutputs> FollowBoth(const std::vector<std::string>& trace) {
+    const std::optional<OutputCalls> iwad = FollowOutput(trace, "MURKEN.WAD");
+    const std::optional<OutputCalls> soundFont = FollowOutput(trace, "ROVAROD.SF2");
+    if (!iwad || !soundFont) {
+        return std::nullopt;
+    }
+    return BothOutputs{*iwad, *soundFont};
+}
+
 // Both outputs' lives, each flushed before its name appears and its
 // directory flushed after; the IWAD in place, flushed, before the
 // SoundFont's name appears.
 void ExpectDurableOrder(const std::vector<std::string>& trace) {
-    const std::optional<OutputCalls> iwad = FollowOutput(trace, "MURKEN.WAD");
-    const std::optional<OutputCalls> soundFont = FollowOutput(trace, "ROVAROD.SF2");
-    ASSERT_TRUE(iwad && soundFont);
-    for (const OutputCalls& output : {*iwad, *soundFont}) {
+    const std::optional<BothOutputs> outputs = FollowBoth(trace);
+    ASSERT_TRUE(outputs);
+    const OutputCalls& iwad = outputs->iwad;
+    const OutputCalls& soundFont = outputs->soundFont;
+    for (const OutputCalls& output : {iwad, soundFont}) {
         EXPECT_LT(output.opened, output.firstWrite);
         EXPECT_LT(output.lastWrite, output.flushed) << "data flushed after its last write";
         EXPECT_LT(output.flushed, output.named) << "flushed before the name appears";
         EXPECT_LT(output.named, output.directoryFlushed) << "the directory flushed after";
     }
-    EXPECT_LT(iwad->directoryFlushed, soundFont->named) << "the IWAD is in place before the SoundFont's name appears";
+    EXPECT_LT(iwad.directoryFlushed, soundFont.named) << "the IWAD is in place before the SoundFont's name appears";
 }
 
 TEST(OutputSafety, DataIsFlushedBeforeTheNameAppearsAndTheDirectoryAfter) {
@@ -259,15 +274,16 @@ TEST(OutputSafety, BothFilesAreWrittenBeforeTheirTurns) {
     Prepare(dir, false);
     const TracedRun traced = RunTraced(dir, kTraced);
     ASSERT_EQ(traced.run.exitStatus, 0);
-    const std::optional<OutputCalls> iwad = FollowOutput(traced.trace, "MURKEN.WAD");
-    const std::optional<OutputCalls> soundFont = FollowOutput(traced.trace, "ROVAROD.SF2");
-    ASSERT_TRUE(iwad && soundFont);
+    const std::optional<BothOutputs> outputs = FollowBoth(traced.trace);
+    ASSERT_TRUE(outputs);
+    const OutputCalls& iwad = outputs->iwad;
+    const OutputCalls& soundFont = outputs->soundFont;
     // The header, written last, in place.
-    EXPECT_NE(traced.trace[iwad->lastWrite].find("pwrite64("), std::string::npos);
-    EXPECT_LT(soundFont->lastWrite, iwad->firstWrite) << "the SoundFont is complete before the IWAD's lumps";
-    EXPECT_LT(iwad->lastWrite, iwad->flushed);
+    EXPECT_NE(traced.trace[iwad.lastWrite].find("pwrite64("), std::string::npos);
+    EXPECT_LT(soundFont.lastWrite, iwad.firstWrite) << "the SoundFont is complete before the IWAD's lumps";
+    EXPECT_LT(iwad.lastWrite, iwad.flushed);
     // A few large writes, not one per lump.
-    EXPECT_LT(iwad->writes.size(), 16u);
+    EXPECT_LT(iwad.writes.size(), 16u);
 }
 
 // Each success line is printed once its file stands in place, complete and
@@ -297,8 +313,8 @@ TEST(OutputSafety, ASuccessLineFollowsItsFileInPlace) {
         files.soundFont.pieces = {Bytes(5, 'R')};
         app::OutputsWrittenBehind behind(dir.path().string(), true);
         if (ahead) {
-            files.soundFont.HandTo(behind.soundFont());
-            files.iwad.HandTo(behind.iwad());
+            files.soundFont.HandTo(behind.soundFont);
+            files.iwad.HandTo(behind.iwad);
         }
         app::WriteOutputs(files, dir.path().string(), log, &behind);
         EXPECT_EQ(checker.seen, (std::vector<std::string>{"Writing IWAD File...\n\n",
@@ -319,9 +335,8 @@ TEST(OutputSafety, AKillAtAnyMomentOfTheWritingLeavesOnlyWholeFiles) {
     Prepare(reference, true);
     const TracedRun traced = RunTraced(reference, kTraced);
     ASSERT_EQ(traced.run.exitStatus, 0);
-    const std::optional<OutputCalls> iwad = FollowOutput(traced.trace, "MURKEN.WAD");
-    const std::optional<OutputCalls> soundFont = FollowOutput(traced.trace, "ROVAROD.SF2");
-    ASSERT_TRUE(iwad && soundFont);
+    const std::optional<BothOutputs> outputs = FollowBoth(traced.trace);
+    ASSERT_TRUE(outputs);
     // Each output's writes by their number among all writes (the console's
     // included), as strace counts them.
     const std::vector<size_t> writes = CallsOf(traced.trace, "write");
@@ -334,8 +349,8 @@ TEST(OutputSafety, AKillAtAnyMomentOfTheWritingLeavesOnlyWholeFiles) {
         }
         return numbers;
     };
-    const std::vector<size_t> iwadWrites = numbered(*iwad);
-    const std::vector<size_t> soundFontWrites = numbered(*soundFont);
+    const std::vector<size_t> iwadWrites = numbered(outputs->iwad);
+    const std::vector<size_t> soundFontWrites = numbered(outputs->soundFont);
     // Each a write or two (small pieces are gathered into large writes).
     ASSERT_FALSE(iwadWrites.empty());
     ASSERT_FALSE(soundFontWrites.empty());

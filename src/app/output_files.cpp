@@ -133,43 +133,49 @@ void FileWrittenBehind::GiveUp() {
 }
 
 OutputsWrittenBehind::OutputsWrittenBehind(const std::string& directory, bool flushAside)
-    : iwad_(directory + "/MURKEN.WAD", flushAside), soundFont_(directory + "/ROVAROD.SF2", flushAside) {}
+    : iwad(directory + "/MURKEN.WAD", flushAside), soundFont(directory + "/ROVAROD.SF2", flushAside) {}
 
 bool OutputsWrittenBehind::BothReady() {
-    const bool iwadReady = iwad_.Ready();
-    if (iwadReady && soundFont_.Ready()) {
+    const bool iwadReady = iwad.Ready();
+    if (iwadReady && soundFont.Ready()) {
         return true;
     }
-    iwad_.GiveUp();
-    soundFont_.GiveUp();
+    iwad.GiveUp();
+    soundFont.GiveUp();
     return false;
 }
+
+namespace {
+
+// One output in its turn: its announcement, then its name given (to the file
+// written ahead, when there is one, else to the bytes written now), then its
+// success line.
+void OutputInTurn(const char* announcement, const common::FileContents& contents, const std::string& path,
+                  FileWrittenBehind* writtenAhead, common::Log& log) {
+    log.Progress("%s", announcement);
+    if (writtenAhead != nullptr) {
+        writtenAhead->Commit();
+    } else {
+        WriteInTurn(contents, path);
+    }
+    log.Printf("Sucessfully created %s", path.c_str());
+}
+
+}  // namespace
 
 void WriteOutputs(const ConvertedFiles& files, const std::string& directory, common::Log& log,
                   OutputsWrittenBehind* writtenBehind) {
     const bool ahead = writtenBehind != nullptr && writtenBehind->BothReady();
-    const std::string iwadPath = directory + "/MURKEN.WAD";
-    const std::string soundFontPath = directory + "/ROVAROD.SF2";
-    log.Progress("Writing IWAD File...");
-    if (ahead) {
-        writtenBehind->CommitIwad();
-    } else {
-        WriteInTurn(files.iwad, iwadPath);
-    }
-    log.Printf("Sucessfully created %s", iwadPath.c_str());
-    log.Progress("Writing Soundfont File...");
-    if (ahead) {
-        writtenBehind->CommitSoundFont();
-    } else {
-        WriteInTurn(files.soundFont, soundFontPath);
-    }
-    log.Printf("Sucessfully created %s", soundFontPath.c_str());
+    OutputInTurn("Writing IWAD File...", files.iwad, directory + "/MURKEN.WAD", ahead ? &writtenBehind->iwad : nullptr,
+                 log);
+    OutputInTurn("Writing Soundfont File...", files.soundFont, directory + "/ROVAROD.SF2",
+                 ahead ? &writtenBehind->soundFont : nullptr, log);
 }
 
 void ConvertIntoDirectory(ConversionInput input, const std::string& directory, common::Log& log) {
     OutputsWrittenBehind writtenBehind(directory, input.jobs != 1);
-    input.iwadStream = &writtenBehind.iwad();
-    input.soundFontStream = &writtenBehind.soundFont();
+    input.iwadStream = &writtenBehind.iwad;
+    input.soundFontStream = &writtenBehind.soundFont;
     const ConvertedFiles files = Convert(std::move(input), log);
     WriteOutputs(files, directory, log, &writtenBehind);
 }

@@ -70,22 +70,15 @@ private:
     bool failed_ = false;
 };
 
-class OutputsWrittenBehind {
-public:
-    // The hidden files in `directory`: MURKEN.WAD's and ROVAROD.SF2's.
+// The hidden files in `directory`: MURKEN.WAD's and ROVAROD.SF2's.
+struct OutputsWrittenBehind {
     OutputsWrittenBehind(const std::string& directory, bool flushAside);
-
-    common::OutputStream& iwad() { return iwad_; }
-    common::OutputStream& soundFont() { return soundFont_; }
 
     // Whether both files are ready to be named; if not, both are given up.
     bool BothReady();
-    void CommitIwad() { iwad_.Commit(); }
-    void CommitSoundFont() { soundFont_.Commit(); }
 
-private:
-    FileWrittenBehind iwad_;
-    FileWrittenBehind soundFont_;
+    FileWrittenBehind iwad;
+    FileWrittenBehind soundFont;
 };
 
 // Writes both files into `directory` ("." for the current one), the IWAD
