@@ -181,6 +181,7 @@ void ExpectDurableOrder(const std::vector<std::string>& trace) {
 }
 
 TEST(OutputSafety, DataIsFlushedBeforeTheNameAppearsAndTheDirectoryAfter) {
+    SKIP_WITHOUT_LINUX_PROGRAM("strace");
     for (const bool withEarlierOutputs : {false, true}) {
         SCOPED_TRACE(withEarlierOutputs ? "replacing earlier outputs" : "into an empty directory");
         ScratchDir dir;
@@ -204,9 +205,9 @@ TEST(OutputSafety, ASuccessLineFollowsItsFileInPlace) {
         explicit Checker(const ScratchDir& d) : dir(d) {}
         void Write(std::string_view text) override {
             for (const char* name : {"MURKEN.WAD", "ROVAROD.SF2"}) {
-                if (text == "Sucessfully created " + (dir / name).string() + "\n") {
+                if (text == "Sucessfully created " + dir.path().string() + "/" + name + "\n") {
                     EXPECT_EQ(dir.ReadFile(name), Bytes(5, name[0]));
-                    EXPECT_EQ(fs::status(dir / name).permissions(), fs::perms::owner_read);
+                    EXPECT_TRUE(IsLeftReadOnly(dir / name));
                 }
             }
             seen.emplace_back(text);
@@ -218,9 +219,9 @@ TEST(OutputSafety, ASuccessLineFollowsItsFileInPlace) {
     files.soundFont.pieces = {Bytes(5, 'R')};
     app::WriteOutputs(files, dir.path().string(), log);
     EXPECT_EQ(checker.seen, (std::vector<std::string>{"Writing IWAD File...\n\n",
-                                                      "Sucessfully created " + (dir / "MURKEN.WAD").string() + "\n",
+                                                      "Sucessfully created " + dir.path().string() + "/MURKEN.WAD\n",
                                                       "Writing Soundfont File...\n\n",
-                                                      "Sucessfully created " + (dir / "ROVAROD.SF2").string() + "\n"}));
+                                                      "Sucessfully created " + dir.path().string() + "/ROVAROD.SF2\n"}));
 }
 
 // SIGKILL, which no program can catch, at moments across the writing of
@@ -228,6 +229,7 @@ TEST(OutputSafety, ASuccessLineFollowsItsFileInPlace) {
 // outputs alone; after, the new IWAD and the earlier SoundFont. Never a
 // partial file, never a stray one.
 TEST(OutputSafety, AKillAtAnyMomentOfTheWritingLeavesOnlyWholeFiles) {
+    SKIP_WITHOUT_LINUX_PROGRAM("strace");
     ScratchDir reference;
     Prepare(reference, true);
     const TracedRun traced = RunTraced(reference, kTraced);
@@ -269,7 +271,7 @@ TEST(OutputSafety, AKillAtAnyMomentOfTheWritingLeavesOnlyWholeFiles) {
         Prepare(dir, true);
         const TracedRun killed =
             RunTraced(dir, {"-e", "inject=" + moment.call + ":signal=KILL:when=" + std::to_string(moment.when)});
-        EXPECT_EQ(killed.run.exitStatus, 128 + SIGKILL);
+        EXPECT_EQ(killed.run.exitStatus, kKilledExitStatus);
         EXPECT_EQ(Entries(dir), (std::set<std::string>{"Content", "game.z64", "MURKEN.WAD", "ROVAROD.SF2"}));
         EXPECT_EQ(dir.ReadFile("MURKEN.WAD"), moment.iwadDone ? TestImages().newIwad : TestImages().earlierIwad);
         EXPECT_EQ(dir.ReadFile("ROVAROD.SF2"), TestImages().earlierSoundFont);
@@ -281,6 +283,7 @@ TEST(OutputSafety, AKillAtAnyMomentOfTheWritingLeavesOnlyWholeFiles) {
 // earlier outputs as they were, or, without unnamed files, the same outputs
 // through a named temporary file that is flushed before it is renamed.
 TEST(OutputSafety, FailuresLeaveTheEarlierOutputsAndNoUnnamedFilesFallBackToANamedOne) {
+    SKIP_WITHOUT_LINUX_PROGRAM("strace");
     ScratchDir reference;
     Prepare(reference, true);
     const TracedRun traced = RunTraced(reference, kTraced);
