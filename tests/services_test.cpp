@@ -146,7 +146,7 @@ TEST(OutputFile, AFileLeftUncommittedKeepsTheEarlierFileAndLeavesNothingBehind) 
     const std::string path = (dir / "OUT.BIN").string();
     dir.WriteFile("OUT.BIN", {'o', 'l', 'd'});
     for (const bool finished : {false, true}) {
-        SCOPED_TRACE(finished ? "finished, read-only" : "unfinished");
+        SCOPED_TRACE(finished ? "finished" : "unfinished");
         common::OutputFile file(path);
         file.Write(Bytes{'p', 'a', 'r', 't'});
         if (finished) {

@@ -118,6 +118,8 @@ void WaitForEnter() {
     }
 }
 
+// The command line's work, from the arguments to the exit status; started
+// from Explorer, beside the ROM, saying at the end where the files are.
 int RunArguments(std::span<const std::string> arguments, const rom::CartridgeTable& cartridges, bool fromExplorer,
                  common::MessageSink& console, common::Log& log) {
     if (arguments.empty()) {

@@ -2,9 +2,10 @@
 // target, named after it with the process's number and a count appended,
 // and marked delete-on-close (FileDispositionInfo) while it is written: if
 // the process ends in any way before Commit, killed from the Task Manager
-// too, Windows removes the file as it closes the process's handles. Commit
-// clears the mark, closes the file and moves it over the target in one
-// step, written through to the disk.
+// too, Windows removes the file as it closes the process's handles. Finish
+// flushes the data to the disk; Commit clears the mark, makes the file
+// read-only, closes it and moves it over the target in one step, written
+// through to the disk.
 //
 // Twice a temporary file stands without its mark for a moment: between its
 // creation and its marking, and between the clearing of the mark and the
@@ -109,15 +110,14 @@ struct OutputFile::System {
     bool marked = false;  // delete-on-close
     uint64_t appended = 0;  // where Write goes on: WriteAt leaves it, as POSIX's pwrite leaves the file offset
 
-    bool Create();
-    bool MoveOverTarget();
-    void CloseAndRemove();
-    void RemoveTemporary(UnmarkedFiles& unmarked);
+    // Each with the lock of the unmarked files held.
+    bool Create(UnmarkedFiles& unmarked);
+    bool UnmarkAsReadOnly();
+    bool MoveOverTarget(UnmarkedFiles& unmarked);
+    void CloseAndRemove(UnmarkedFiles& unmarked);
 };
 
-bool OutputFile::System::Create() {
-    UnmarkedFiles& unmarked = UnmarkedFiles::Get();
-    const std::lock_guard beforeTheEnd(unmarked.mutex);
+bool OutputFile::System::Create(UnmarkedFiles& unmarked) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::wstring name = TemporaryName(target);
         file = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
@@ -137,18 +137,28 @@ bool OutputFile::System::Create() {
     return false;
 }
 
-// Real Windows refuses to replace a read-only file, as the outputs of an
-// earlier run are: the earlier target loses that attribute first, and gets
-// it back should the move fail.
-bool OutputFile::System::MoveOverTarget() {
-    UnmarkedFiles& unmarked = UnmarkedFiles::Get();
-    const std::lock_guard beforeTheEnd(unmarked.mutex);
+// The file becomes read-only only once it has lost its mark: Windows
+// refuses to mark a read-only file for deletion, and whether it still
+// removes a marked file made read-only is nothing to build on. The
+// attribute is flushed like the data before it, and the file closed.
+bool OutputFile::System::UnmarkAsReadOnly() {
     if (marked && !SetDeleteOnClose(file, false)) {
         return false;
     }
     marked = false;
+    FILE_BASIC_INFO readOnly{};  // times of zero stay as they are
+    readOnly.FileAttributes = FILE_ATTRIBUTE_READONLY;
+    const bool sealed = SetFileInformationByHandle(file, FileBasicInfo, &readOnly, sizeof readOnly) &&
+                        FlushFileBuffers(file);
     CloseHandle(file);
     file = INVALID_HANDLE_VALUE;
+    return sealed;
+}
+
+// Real Windows refuses to replace a read-only file, as the outputs of an
+// earlier run are: the earlier target loses that attribute first, and gets
+// it back should the move fail.
+bool OutputFile::System::MoveOverTarget(UnmarkedFiles& unmarked) {
     const DWORD earlier = GetFileAttributesW(target.c_str());
     const bool earlierReadOnly = earlier != INVALID_FILE_ATTRIBUTES && (earlier & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
                                  (earlier & FILE_ATTRIBUTE_READONLY) != 0;
@@ -163,24 +173,16 @@ bool OutputFile::System::MoveOverTarget() {
     if (earlierReadOnly) {
         SetFileAttributesW(target.c_str(), earlier);
     }
-    RemoveTemporary(unmarked);
     return false;
 }
 
-// A marked file goes with its handle; one without its mark, or finished
-// read-only where a file system would keep it, is removed by its name.
-void OutputFile::System::CloseAndRemove() {
-    UnmarkedFiles& unmarked = UnmarkedFiles::Get();
-    const std::lock_guard beforeTheEnd(unmarked.mutex);
+// A marked file goes with its handle; one without its mark is removed by
+// its name.
+void OutputFile::System::CloseAndRemove(UnmarkedFiles& unmarked) {
     if (file != INVALID_HANDLE_VALUE) {
         CloseHandle(file);
         file = INVALID_HANDLE_VALUE;
     }
-    RemoveTemporary(unmarked);
-}
-
-// With the lock of the unmarked files held.
-void OutputFile::System::RemoveTemporary(UnmarkedFiles& unmarked) {
     if (!temporary.empty()) {
         RemoveFile(temporary);
         unmarked.Forget(temporary);
@@ -191,7 +193,9 @@ void OutputFile::System::RemoveTemporary(UnmarkedFiles& unmarked) {
 OutputFile::OutputFile(std::string target) : target_(std::move(target)), system_(std::make_unique<System>()) {
     InstallConsoleHandler();
     system_->target = WideFromUtf8(target_);
-    if (target_.size() > kMaxPathLength || !system_->Create()) {
+    UnmarkedFiles& unmarked = UnmarkedFiles::Get();
+    const std::lock_guard beforeTheEnd(unmarked.mutex);
+    if (target_.size() > kMaxPathLength || !system_->Create(unmarked)) {
         Fail("File_Open: Couldn't create %s", target_.c_str());
     }
 }
@@ -215,11 +219,10 @@ void OutputFile::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
     WriteAll(system_->file, offset, bytes);
 }
 
+// The data goes to the disk here; the read-only attribute, which must wait
+// for the mark to go, follows in Commit.
 void OutputFile::Finish() {
-    FILE_BASIC_INFO readOnly{};  // times of zero stay as they are
-    readOnly.FileAttributes = FILE_ATTRIBUTE_READONLY;
-    if (!SetFileInformationByHandle(system_->file, FileBasicInfo, &readOnly, sizeof readOnly) ||
-        !FlushFileBuffers(system_->file)) {
+    if (!FlushFileBuffers(system_->file)) {
         Discard();
         Fail("File_Close: Couldn't finish %s", target_.c_str());
     }
@@ -230,15 +233,23 @@ void OutputFile::Commit() {
     if (!finished_) {
         Finish();
     }
-    if (!system_->MoveOverTarget()) {
-        Discard();
+    UnmarkedFiles& unmarked = UnmarkedFiles::Get();
+    const std::lock_guard beforeTheEnd(unmarked.mutex);
+    if (!system_->UnmarkAsReadOnly()) {
+        system_->CloseAndRemove(unmarked);
+        Fail("File_Close: Couldn't finish %s", target_.c_str());
+    }
+    if (!system_->MoveOverTarget(unmarked)) {
+        system_->CloseAndRemove(unmarked);
         Fail("File_Open: Unable to overwrite %s", target_.c_str());
     }
     committed_ = true;
 }
 
 void OutputFile::Discard() {
-    system_->CloseAndRemove();
+    UnmarkedFiles& unmarked = UnmarkedFiles::Get();
+    const std::lock_guard beforeTheEnd(unmarked.mutex);
+    system_->CloseAndRemove(unmarked);
 }
 
 }  // namespace common
