@@ -6,18 +6,34 @@
 #   scripts/install-deps.sh web      what building the page and its browser tests
 #                                    need (the libraries' sources come from
 #                                    scripts/debian-source.sh)
+#   scripts/install-deps.sh windows  what the Windows build and its checks
+#                                    need: the cross compiler, zlib for it,
+#                                    Wine, zip and unzip (libpng and
+#                                    GoogleTest are built from Debian's
+#                                    sources, see scripts/build-windows.sh)
 set -eu
 
-packages="cmake make g++ libpng-dev zlib1g-dev gzip"
-if [ "${1:-all}" = web ]; then
-    packages="cmake make gzip python3 dpkg-dev emscripten nodejs chromium"
-elif [ "${1:-all}" != build ]; then
-    # The outputs' real consumers: pngcheck, fluidsynth, timidity (whose own
-    # configuration, always read, needs fluid-soundfont-gm's), libinstpatch
-    # (through a small program built with pkg-config) and deutex.
-    packages="$packages clang googletest libgtest-dev libbenchmark-dev pngcheck fluidsynth libclang-rt-dev \
-python3 dpkg-dev file groff-base man-db lintian libinstpatch-dev pkg-config timidity fluid-soundfont-gm deutex strace"
-fi
+options=""
+case "${1:-all}" in
+    build) packages="cmake make g++ libpng-dev zlib1g-dev gzip" ;;
+    web) packages="cmake make gzip python3 dpkg-dev emscripten nodejs chromium" ;;
+    windows)
+        # Wine's recommended packages (fonts, sound, printing) serve no
+        # console program.
+        packages="cmake make gzip dpkg-dev googletest g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+libz-mingw-w64-dev wine64 wine zip unzip"
+        options="--no-install-recommends"
+        ;;
+    *)
+        # The outputs' real consumers: pngcheck, fluidsynth, timidity (whose
+        # own configuration, always read, needs fluid-soundfont-gm's),
+        # libinstpatch (through a small program built with pkg-config) and
+        # deutex.
+        packages="cmake make g++ libpng-dev zlib1g-dev gzip clang googletest libgtest-dev libbenchmark-dev pngcheck \
+fluidsynth libclang-rt-dev python3 dpkg-dev file groff-base man-db lintian libinstpatch-dev pkg-config timidity \
+fluid-soundfont-gm deutex strace"
+        ;;
+esac
 
 missing=""
 for package in $packages; do
@@ -35,5 +51,5 @@ if [ -n "$missing" ]; then
     fi
     $SUDO apt-get update -qq
     # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing >/dev/null
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $options $missing >/dev/null
 fi

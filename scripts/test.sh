@@ -40,5 +40,6 @@ cmake -S "$repo" -B "$repo/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURKE
 cmake --build "$repo/build-tsan" -j "$jobs"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$repo/build-tsan" -j "$jobs" --output-on-failure
 
+"$repo/scripts/test-windows.sh" "$repo/build"
 "$repo/scripts/test-web.sh" "$repo/build"
 "$repo/scripts/fuzz.sh" "${MURKEN_FUZZ_SECONDS:-45}"

@@ -143,7 +143,7 @@ TEST(Options, HelpAndVersionPrintAndTouchNothing) {
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_TRUE(help.output.starts_with("Usage: murken-convert [OPTIONS] ROM\n")) << help.output;
     for (const char* option : {"--output-dir DIR", "--jobs N", "--quiet", "--identify", "--help", "--version",
-                               "Content/NAME", "/usr/share/games/murken/"}) {
+                               kHelpContentName, kHelpDataDirectory}) {
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
     }
     struct Case {
@@ -201,7 +201,7 @@ TEST(Options, AnOutputDirectoryThatCannotTakeTheFilesStopsTheRunBeforeTheRomIsRe
         {"game.z64/deeper", "Output directory game.z64/deeper does not exist"},
         {"game.z64", "Output directory game.z64 is not a directory"},
         // No one, root included, can make a file there.
-        {"/proc", "Output directory /proc is not writable"},
+        {kUnwritableDirectory, "Output directory " + std::string(kUnwritableDirectory) + " is not writable"},
     };
     const Bytes game = Game();
     for (const Case& c : cases) {

@@ -146,6 +146,7 @@ std::vector<std::string> LinesOf(const std::string& text) {
 // and puts a blank sample in its place. So no warning, and each sample as
 // the bank holds it.
 TEST(Consumers, LibinstpatchLoadsTheBankWithNoInvalidItem) {
+    SKIP_WITHOUT_LINUX_PROGRAM("libinstpatch");
     const Conversion& c = TheConversion();
     ASSERT_EQ(c.run.exitStatus, 0) << c.run.output;
     const RunResult run = RunProgram(kInstpatchCheckExe, {"ROVAROD.SF2"}, c.dir.path());
@@ -236,6 +237,7 @@ std::vector<std::string> UnexpectedFluidsynthMessages(const std::string& errors)
 }
 
 TEST(Consumers, FluidsynthLoadsTheBankWithNoWarningAndPlaysEveryMusicLump) {
+    SKIP_WITHOUT_LINUX_PROGRAM("fluidsynth");
     const Conversion& c = TheConversion();
     ASSERT_EQ(c.run.exitStatus, 0) << c.run.output;
     PlayDir play;
@@ -264,6 +266,7 @@ TEST(Consumers, FluidsynthLoadsTheBankWithNoWarningAndPlaysEveryMusicLump) {
 // instrument's samples when a lump first selects it: SNDPUNCH selects the
 // patch with the short waves.
 TEST(Consumers, TimidityRendersEveryMusicLumpWithTheBank) {
+    SKIP_WITHOUT_LINUX_PROGRAM("timidity");
     const Conversion& c = TheConversion();
     ASSERT_EQ(c.run.exitStatus, 0) << c.run.output;
     PlayDir play;
@@ -322,6 +325,7 @@ Bytes MakeWad(const std::vector<std::pair<std::string, Bytes>>& lumps) {
 // deutex identifies a WAD's entries against a main IWAD, which must hold a
 // palette, a colour map and the texture lists; empty ones do.
 TEST(Consumers, DeutexListsTheSameLumpsAndSizesAsTheIwadDirectory) {
+    SKIP_WITHOUT_LINUX_PROGRAM("deutex");
     const Conversion& c = TheConversion();
     ASSERT_EQ(c.run.exitStatus, 0) << c.run.output;
     ScratchDir dir;

@@ -2,7 +2,6 @@
 // through an independent reader of the IWAD it writes.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -186,9 +185,7 @@ TEST(Conversion, PrintsAProgressLineForEveryMapAndLumpThenTheSuccessLine) {
     EXPECT_EQ(*(writing + 1), "");
     EXPECT_EQ(*(writing + 2), "Sucessfully created ./MURKEN.WAD");
 
-    struct stat info{};
-    stat((converted.dir / "MURKEN.WAD").c_str(), &info);
-    EXPECT_EQ(info.st_mode & 0777, 0400u);
+    EXPECT_TRUE(IsLeftReadOnly(converted.dir / "MURKEN.WAD"));
 }
 
 TEST(Conversion, AFailedRunLeavesTheEarlierFileAndASuccessfulOneReplacesIt) {
@@ -198,7 +195,7 @@ TEST(Conversion, AFailedRunLeavesTheEarlierFileAndASuccessfulOneReplacesIt) {
     dir.WriteFile("game.z64", image);
     const Bytes earlier = {'o', 'l', 'd'};
     dir.WriteFile("MURKEN.WAD", earlier);
-    chmod((dir / "MURKEN.WAD").c_str(), 0400);
+    MakeReadOnly(dir / "MURKEN.WAD");
 
     // A directory where the file should be: the first try opens it and cannot
     // read it, so the run fails here even where an installed converter's

@@ -178,6 +178,9 @@ TEST(GraphicsConversion, EveryImageLumpStandsInItsPlaceAndDecodesToItsPicture) {
                 files.push_back(expected.name + ".png");
             }
         }
+        if (kOnWindows) {
+            continue;
+        }
         const RunResult check = RunProgram("/usr/bin/pngcheck", files, dir.path());
         EXPECT_EQ(check.exitStatus, 0) << check.output;
         EXPECT_NE(check.output.find("No errors were detected in " + std::to_string(files.size()) + " of the " +
@@ -185,6 +188,7 @@ TEST(GraphicsConversion, EveryImageLumpStandsInItsPlaceAndDecodesToItsPicture) {
                   std::string::npos)
             << check.output;
     }
+    SKIP_WITHOUT_LINUX_PROGRAM("pngcheck");
 }
 
 TEST(GraphicsConversion, ABadImageLumpEndsTheRunWithOneErrorLineAndNoOutput) {

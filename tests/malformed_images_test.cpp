@@ -4,7 +4,6 @@
 // were.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -229,7 +228,7 @@ TEST(MalformedImages, EachEndsWithOneErrorLineAndLeavesEarlierOutputsAlone) {
         dir.WriteFile("game.z64", malformed.image());
         dir.WriteFile("MURKEN.WAD", earlierWad);
         dir.WriteFile("ROVAROD.SF2", earlierSoundFont);
-        chmod((dir / "MURKEN.WAD").c_str(), 0400);
+        MakeReadOnly(dir / "MURKEN.WAD");
 
         const RunResult run = RunProgram(kFixtureExe, {"game.z64"}, dir.path());
         EXPECT_EQ(run.exitStatus, 1);

@@ -6,10 +6,12 @@
 // appears only once the IWAD is complete and flushed.
 
 #include <gtest/gtest.h>
+
+#ifdef __linux__
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -247,6 +249,7 @@ void ExpectDurableOrder(const std::vector<std::string>& trace) {
 }
 
 TEST(OutputSafety, DataIsFlushedBeforeTheNameAppearsAndTheDirectoryAfter) {
+    SKIP_WITHOUT_LINUX_PROGRAM("strace");
     for (const bool withEarlierOutputs : {false, true}) {
         // One thread flushes each file in its turn; more flush each file
         // aside as soon as it is complete.
@@ -270,6 +273,7 @@ TEST(OutputSafety, DataIsFlushedBeforeTheNameAppearsAndTheDirectoryAfter) {
 // lumps are added, its header last, in place, once the lumps are counted;
 // each in a few large writes rather than one per piece.
 TEST(OutputSafety, BothFilesAreWrittenBeforeTheirTurns) {
+    SKIP_WITHOUT_LINUX_PROGRAM("strace");
     ScratchDir dir;
     Prepare(dir, false);
     const TracedRun traced = RunTraced(dir, kTraced);
@@ -299,9 +303,9 @@ TEST(OutputSafety, ASuccessLineFollowsItsFileInPlace) {
             explicit Checker(const ScratchDir& d) : dir(d) {}
             void Write(std::string_view text) override {
                 for (const char* name : {"MURKEN.WAD", "ROVAROD.SF2"}) {
-                    if (text == "Sucessfully created " + (dir / name).string() + "\n") {
+                    if (text == "Sucessfully created " + dir.path().string() + "/" + name + "\n") {
                         EXPECT_EQ(dir.ReadFile(name), Bytes(5, name[0]));
-                        EXPECT_EQ(fs::status(dir / name).permissions(), fs::perms::owner_read);
+                        EXPECT_TRUE(IsLeftReadOnly(dir / name));
                     }
                 }
                 seen.emplace_back(text);
@@ -318,9 +322,9 @@ TEST(OutputSafety, ASuccessLineFollowsItsFileInPlace) {
         }
         app::WriteOutputs(files, dir.path().string(), log, &behind);
         EXPECT_EQ(checker.seen, (std::vector<std::string>{"Writing IWAD File...\n\n",
-                                                          "Sucessfully created " + (dir / "MURKEN.WAD").string() + "\n",
+                                                          "Sucessfully created " + dir.path().string() + "/MURKEN.WAD\n",
                                                           "Writing Soundfont File...\n\n",
-                                                          "Sucessfully created " + (dir / "ROVAROD.SF2").string() + "\n"}));
+                                                          "Sucessfully created " + dir.path().string() + "/ROVAROD.SF2\n"}));
         EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"MURKEN.WAD", "ROVAROD.SF2"}));
     }
 }
@@ -331,6 +335,7 @@ TEST(OutputSafety, ASuccessLineFollowsItsFileInPlace) {
 // alone; after, the new IWAD and the earlier SoundFont. Never a partial
 // file, never a stray one.
 TEST(OutputSafety, AKillAtAnyMomentOfTheWritingLeavesOnlyWholeFiles) {
+    SKIP_WITHOUT_LINUX_PROGRAM("strace");
     ScratchDir reference;
     Prepare(reference, true);
     const TracedRun traced = RunTraced(reference, kTraced);
@@ -378,7 +383,7 @@ TEST(OutputSafety, AKillAtAnyMomentOfTheWritingLeavesOnlyWholeFiles) {
         Prepare(dir, true);
         const TracedRun killed =
             RunTraced(dir, {"-e", "inject=" + moment.call + ":signal=KILL:when=" + std::to_string(moment.when)});
-        EXPECT_EQ(killed.run.exitStatus, 128 + SIGKILL);
+        EXPECT_EQ(killed.run.exitStatus, kKilledExitStatus);
         EXPECT_EQ(Entries(dir.path()), kInputsAndOutputs);
         EXPECT_EQ(dir.ReadFile("MURKEN.WAD"), moment.iwadDone ? TestImages().newIwad : TestImages().earlierIwad);
         EXPECT_EQ(dir.ReadFile("ROVAROD.SF2"), TestImages().earlierSoundFont);
@@ -390,6 +395,7 @@ TEST(OutputSafety, AKillAtAnyMomentOfTheWritingLeavesOnlyWholeFiles) {
 // turns. A name taken by a directory fails in the IWAD's turn, and both
 // hidden files vanish with the process.
 TEST(OutputSafety, AFailureAheadIsWrittenAgainInTurnAndANameInTheWayFailsInTurn) {
+    SKIP_WITHOUT_LINUX_PROGRAM("strace");
     ScratchDir reference;
     Prepare(reference, true);
     const TracedRun traced = RunTraced(reference, kTraced);
@@ -432,6 +438,7 @@ TEST(OutputSafety, AFailureAheadIsWrittenAgainInTurnAndANameInTheWayFailsInTurn)
 // goes, in its turn, into a temporary file beside the target, flushed
 // before it is renamed.
 TEST(OutputSafety, WithoutUnnamedFilesEachFileGoesThroughANamedTemporaryInItsTurn) {
+    SKIP_WITHOUT_LINUX_PROGRAM("strace");
     ScratchDir dir;
     Prepare(dir, true);
     const TracedRun named = RunTraced(
@@ -460,6 +467,7 @@ TEST(OutputSafety, WithoutUnnamedFilesEachFileGoesThroughANamedTemporaryInItsTur
     }
 }
 
+#ifdef __linux__
 // A disk that is really full: a small file system of its own (tmpfs) with
 // room for the earlier outputs, the new IWAD and half the new SoundFont.
 // Whatever was written ahead is given up, and the run ends as one that
@@ -508,5 +516,6 @@ TEST(OutputSafety, AFullDiskFailsInTheTurnOfTheFileThatDoesNotFit) {
         fs::remove(disk / "ROVAROD.SF2");
     }
 }
+#endif
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -72,11 +71,27 @@ TEST_F(FileReadSearch, TriesThePathThenEachDataDirectoryInOrder) {
     EXPECT_EQ(Read(relative).at(0), '3');
     dir_.WriteFile("share-games/Searched/MAPINFO.TXT", {'2'});
     EXPECT_EQ(Read(relative).at(0), '2');
-    // An absolute path is put into the data directories whole.
+}
+
+TEST_F(FileReadSearch, AnAbsolutePathIsPutIntoTheDataDirectoriesWhole) {
+    if (kOnWindows) {
+        GTEST_SKIP() << "a Windows path that begins with its drive names no file inside another folder";
+    }
     dir_.WriteFile("local" + (dir_ / "abs.bin").string(), {'9'});
     EXPECT_EQ(Read((dir_ / "abs.bin").string()).at(0), '9');
     dir_.WriteFile("abs.bin", {'1'});
     EXPECT_EQ(Read((dir_ / "abs.bin").string()).at(0), '1');
+}
+
+// Binary, as a ROM is: no line end is translated, no byte ends the file
+// early (0x1A does in a Windows text stream).
+TEST_F(FileReadSearch, FilesReadByteForByteAndADirectoryFirstFoundIsUnreadable) {
+    const Bytes stored = {'\r', '\n', 0x1A, '\n', '\r', 0x00, 0x1A, 0xFF, '\r', '\n'};
+    dir_.WriteFile("rom.z64", stored);
+    EXPECT_EQ(Read((dir_ / "rom.z64").string()), stored);
+    dir_.WriteFile("local/Searched/CURSOR.PNG", {'4'});
+    std::filesystem::create_directories(dir_ / "local-games/Searched/CURSOR.PNG");
+    EXPECT_EQ(FatalMessageOf([&] { Read("Searched/CURSOR.PNG"); }), "Couldn't read file Searched/CURSOR.PNG");
 }
 
 TEST_F(FileReadSearch, EmptyFilesReadAsZeroLengthAndMissingFilesAreFatal) {
@@ -95,48 +110,72 @@ TEST(OutputFile, ReplacesAReadOnlyFileAtomicallyAndLeavesItReadOnly) {
     ScratchDir dir;
     const std::string path = (dir / "OUT.BIN").string();
     dir.WriteFile("OUT.BIN", {'o', 'l', 'd'});
-    chmod(path.c_str(), 0400);
+    MakeReadOnly(dir / "OUT.BIN");
 
     common::OutputFile file(path);
     file.Write(Bytes{'n', 'e', 'w'});
     EXPECT_EQ(dir.ReadFile("OUT.BIN"), (Bytes{'o', 'l', 'd'})) << "replaced before it was complete";
-    EXPECT_EQ(FilesIn(dir), 1u) << "a partial file is visible";
+    // Windows lists a file marked delete-on-close until it is closed.
+    EXPECT_EQ(FilesIn(dir), kOnWindows ? 2u : 1u) << "a partial file is visible";
     file.Commit();
     EXPECT_EQ(dir.ReadFile("OUT.BIN"), (Bytes{'n', 'e', 'w'}));
-    struct stat info{};
-    stat(path.c_str(), &info);
-    EXPECT_EQ(info.st_mode & 0777, 0400u);
+    EXPECT_TRUE(IsLeftReadOnly(dir / "OUT.BIN"));
     EXPECT_EQ(FilesIn(dir), 1u);
 }
 
-// A file written ahead of its turn: bytes near its start written over at the
-// end, finished (read-only, flushed) on another thread, named later.
-TEST(OutputFile, WrittenOverInPlaceAndFinishedElsewhereItIsNamedWhole) {
+// Written ahead of its turn: bytes written over earlier ones at an offset,
+// appending going on after the last appended byte, and the file finished on
+// another thread than the one that wrote it, then given its name.
+TEST(OutputFile, WritesAtAnOffsetAppendsAfterThemAndFinishesOnAnotherThread) {
     ScratchDir dir;
-    const std::string path = (dir / "OUT.BIN").string();
-    common::OutputFile file(path);
-    file.Write(Bytes(4, 0));
-    file.Write(Bytes{'t', 'a', 'i', 'l'});
-    file.WriteAt(0, Bytes{'h', 'e', 'a', 'd'});
+    common::OutputFile file((dir / "OUT.BIN").string());
+    file.Write(Bytes{'.', '.', '.', 'd'});
+    file.WriteAt(1, Bytes{'b', 'c'});
+    file.Write(Bytes{'e'});
+    file.WriteAt(0, Bytes{'a'});
     std::thread([&] { file.Finish(); }).join();
     EXPECT_FALSE(dir.Exists("OUT.BIN"));
     file.Commit();
-    EXPECT_EQ(dir.ReadFile("OUT.BIN"), (Bytes{'h', 'e', 'a', 'd', 't', 'a', 'i', 'l'}));
-    struct stat info{};
-    stat(path.c_str(), &info);
-    EXPECT_EQ(info.st_mode & 0777, 0400u);
+    EXPECT_EQ(dir.ReadFile("OUT.BIN"), (Bytes{'a', 'b', 'c', 'd', 'e'}));
+    EXPECT_TRUE(IsLeftReadOnly(dir / "OUT.BIN"));
+    EXPECT_EQ(FilesIn(dir), 1u);
 }
 
-TEST(OutputFile, AFileLeftUnfinishedKeepsTheEarlierFileAndLeavesNothingBehind) {
+TEST(OutputFile, AFileLeftUncommittedKeepsTheEarlierFileAndLeavesNothingBehind) {
     ScratchDir dir;
     const std::string path = (dir / "OUT.BIN").string();
     dir.WriteFile("OUT.BIN", {'o', 'l', 'd'});
-    {
+    for (const bool finished : {false, true}) {
+        SCOPED_TRACE(finished ? "finished" : "unfinished");
         common::OutputFile file(path);
         file.Write(Bytes{'p', 'a', 'r', 't'});
+        if (finished) {
+            file.Finish();
+        }
     }
     EXPECT_EQ(dir.ReadFile("OUT.BIN"), (Bytes{'o', 'l', 'd'}));
     EXPECT_EQ(FilesIn(dir), 1u);
+}
+
+// A kill, which no program can hold back, while the file is written: where
+// the hidden file vanishes by itself (Linux's unnamed files in the
+// temporary directory's file system, Windows' delete-on-close files),
+// nothing is left.
+TEST(OutputFileDeathTest, AKillWhileWritingLeavesNothingWhereTheHiddenFileVanishes) {
+    ScratchDir dir;
+    const std::string path = (dir / "OUT.BIN").string();
+    if (!common::OutputFile(path).VanishesIfKilled()) {
+        GTEST_SKIP() << "the hidden files of the temporary directory's file system have names";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            common::OutputFile file(path);
+            file.Write(Bytes(100000, 'x'));
+            KillThisProcess();
+        },
+        KilledAtOnce, "");
+    EXPECT_EQ(FilesIn(dir), 0u);
 }
 
 TEST(OutputFile, AShortWriteAndAnImpossibleTargetAreOrderlyErrors) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -106,9 +105,7 @@ TEST(SoundConversion, EverySequenceIsAStandardMidiFileLumpNamedByItsIndex) {
 
 TEST(SoundConversion, TheSoundFontHoldsThePatchesAndTheDecodedWaves) {
     const Conversion& c = MinimalConversion();
-    struct stat info{};
-    ASSERT_EQ(stat((c.dir / "ROVAROD.SF2").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0400u);
+    EXPECT_TRUE(IsLeftReadOnly(c.dir / "ROVAROD.SF2"));
     const Sf2File sf2 = ReadSf2(c.dir.ReadFile("ROVAROD.SF2"));
 
     std::vector<std::tuple<std::string, uint16_t, uint16_t, uint16_t>> presets;
@@ -203,6 +200,7 @@ int PeakOf(const Bytes& wav) {
 }
 
 TEST(SoundConversion, FluidsynthLoadsTheSoundFontAndPlaysTheMusicLumps) {
+    SKIP_WITHOUT_LINUX_PROGRAM("fluidsynth");
     const Conversion& c = MinimalConversion();
     const WadFile wad = ReadWad(c.dir.ReadFile("MURKEN.WAD"));
     ScratchDir play;

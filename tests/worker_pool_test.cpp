@@ -3,14 +3,13 @@
 // workers' signal mask.
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <csignal>
 #include <future>
 #include <thread>
 
 #include "common/worker_pool.h"
 #include "support/in_process.h"
+#include "support/system.h"
 
 namespace {
 
@@ -44,20 +43,18 @@ TEST(WorkerPool, AFailureIsHandedOverToTheThreadThatAsks) {
 }
 
 TEST(WorkerPool, WorkersBlockEverySignalSoThatTheCallingThreadReceivesThem) {
+    if (kOnWindows) {
+        GTEST_SKIP() << "Windows has no signals to block: console events arrive on a thread of their own";
+    }
     common::WorkerPool pool(2);
     std::promise<void> started;
-    common::Task<bool> onWorker = pool.Submit([&] {
+    common::Task<int> onWorker = pool.Submit([&] {
         started.set_value();
-        sigset_t mask;
-        pthread_sigmask(SIG_SETMASK, nullptr, &mask);
-        return sigismember(&mask, SIGINT) == 1 && sigismember(&mask, SIGTERM) == 1 &&
-               sigismember(&mask, SIGHUP) == 1 && sigismember(&mask, SIGPIPE) == 1;
+        return TerminationSignalsBlockedHere();
     });
     started.get_future().wait();  // a worker has taken the task
-    EXPECT_TRUE(onWorker.Get());
-    sigset_t callerMask;
-    pthread_sigmask(SIG_SETMASK, nullptr, &callerMask);
-    EXPECT_EQ(sigismember(&callerMask, SIGINT), 0);
+    EXPECT_EQ(onWorker.Get(), 4);
+    EXPECT_EQ(TerminationSignalsBlockedHere(), 0);
 }
 
 }  // namespace

@@ -1,22 +1,22 @@
 #include "app/command_line.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/console_start.h"
 #include "app/conversion.h"
 #include "app/dump_report.h"
 #include "app/failure_report.h"
 #include "app/options.h"
 #include "app/output_files.h"
+#include "common/console.h"
 #include "common/error.h"
 #include "common/input_file.h"
 #include "common/log.h"
 #include "common/output_file.h"
+#include "common/path.h"
 #include "rom/dump_check.h"
 
 namespace app {
@@ -51,17 +51,17 @@ bool TakesNewFiles(const std::string& directory) {
 }
 
 void CheckOutputDirectory(const std::string& directory) {
-    struct stat status {};
-    const bool found = stat(directory.c_str(), &status) == 0;
-    if (!found && (errno == ENOENT || errno == ENOTDIR)) {
-        common::Fail("Output directory %s does not exist", directory.c_str());
+    switch (common::KindOfPath(directory)) {
+        case common::PathKind::Missing: common::Fail("Output directory %s does not exist", directory.c_str());
+        case common::PathKind::NotDirectory: common::Fail("Output directory %s is not a directory", directory.c_str());
+        case common::PathKind::Directory:
+            if (TakesNewFiles(directory)) {
+                return;
+            }
+            break;
+        case common::PathKind::Unknown: break;
     }
-    if (found && !S_ISDIR(status.st_mode)) {
-        common::Fail("Output directory %s is not a directory", directory.c_str());
-    }
-    if (!found || !TakesNewFiles(directory)) {
-        common::Fail("Output directory %s is not writable", directory.c_str());
-    }
+    common::Fail("Output directory %s is not writable", directory.c_str());
 }
 
 int Identify(const Options& options, const rom::CartridgeTable& cartridges, common::Log& log) {
@@ -103,18 +103,24 @@ int RunOnRom(const Options& options, const rom::CartridgeTable& cartridges, comm
     return 1;
 }
 
-}  // namespace
+// Waits until Enter is pressed, or standard input ends.
+void WaitForEnter() {
+    std::fflush(stdout);
+    for (int c = std::getchar(); c != '\n' && c != EOF; c = std::getchar()) {
+    }
+}
 
-int RunCommandLine(int argc, char** argv, const rom::CartridgeTable& cartridges) {
-    common::StandardOutput console;
-    common::Log log(console);
-    if (argc < 2) {
+// The command line's work, from the arguments to the exit status; started
+// from Explorer, beside the ROM, saying at the end where the files are.
+int RunArguments(std::span<const std::string> arguments, const rom::CartridgeTable& cartridges, bool fromExplorer,
+                 common::MessageSink& console, common::Log& log) {
+    if (arguments.empty()) {
         log.Printf("Provide the location of the Murken Rom as a command line parameter.");
         return 0;
     }
     Options options;
     try {
-        options = ParseOptions(std::vector<std::string_view>(argv + 1, argv + argc));
+        options = ParseOptions(std::vector<std::string_view>(arguments.begin(), arguments.end()));
     } catch (const UsageError& error) {
         std::fprintf(stderr, "murken-convert: %s; see 'murken-convert --help'\n", error.what());
         return kWrongUsage;
@@ -133,7 +139,28 @@ int RunCommandLine(int argc, char** argv, const rom::CartridgeTable& cartridges)
         case Action::Convert:
             break;
     }
-    return RunOnRom(options, cartridges, console, log);
+    if (fromExplorer && !options.outputDirectoryGiven) {
+        options.outputDirectory = FolderOfRom(options.romPath);
+    }
+    const int status = RunOnRom(options, cartridges, console, log);
+    if (fromExplorer && status == 0 && options.action == Action::Convert) {
+        log.Printf("MURKEN.WAD and ROVAROD.SF2 are in %s", options.outputDirectory.c_str());
+    }
+    return status;
+}
+
+}  // namespace
+
+int RunCommandLine(std::span<const std::string> arguments, const rom::CartridgeTable& cartridges) {
+    common::StandardOutput console;
+    common::Log log(console);
+    const bool fromExplorer = StartedFromExplorer(common::ConsoleProcessCount());
+    const int status = RunArguments(arguments, cartridges, fromExplorer, console, log);
+    if (fromExplorer) {
+        log.Printf("Press Enter to close this window.");
+        WaitForEnter();
+    }
+    return status;
 }
 
 }  // namespace app

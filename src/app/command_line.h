@@ -10,12 +10,18 @@
 //      --identify on anything but a supported dump
 //   2  a command line that does not parse: one line on standard error
 // Arguments after the ROM are ignored, each named by a line on standard
-// error. Everything else goes to standard output.
+// error. Everything else goes to standard output. Started from Windows'
+// Explorer, the command line writes beside the ROM and waits for Enter at
+// the end (app/console_start.h).
+
+#include <span>
+#include <string>
 
 #include "rom/cartridge_table.h"
 
 namespace app {
 
-int RunCommandLine(int argc, char** argv, const rom::CartridgeTable& cartridges);
+// `arguments` are those after the program's name, in UTF-8.
+int RunCommandLine(std::span<const std::string> arguments, const rom::CartridgeTable& cartridges);
 
 }  // namespace app

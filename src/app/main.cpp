@@ -1,9 +1,11 @@
 // The converter: accepts the ten known dumps of the game.
 
-#include "app/command_line.h"
-#include "common/heap.h"
+#include "app/program_entry.h"
 
-int main(int argc, char** argv) {
-    common::TuneTheHeap();
-    return app::RunCommandLine(argc, argv, rom::ProductCartridges());
+namespace app {
+
+const rom::CartridgeTable& ProgramCartridges() {
+    return rom::ProductCartridges();
 }
+
+}  // namespace app

@@ -1,10 +1,12 @@
 // The test build of the converter: the same in every way, except that it
 // also accepts the four synthetic fixture images of the end-to-end tests.
 
-#include "app/command_line.h"
-#include "common/heap.h"
+#include "app/program_entry.h"
 
-int main(int argc, char** argv) {
-    common::TuneTheHeap();
-    return app::RunCommandLine(argc, argv, rom::FixtureCartridges());
+namespace app {
+
+const rom::CartridgeTable& ProgramCartridges() {
+    return rom::FixtureCartridges();
 }
+
+}  // namespace app

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <vector>
 
+#include "app/system_help.h"
+
 namespace app {
 
 // Appended piece by piece: g++ 12 takes "'" + text for an overlapping copy
@@ -169,8 +171,8 @@ Options ParseOptions(std::span<const std::string_view> arguments) {
     return Parser(arguments).Parse();
 }
 
-std::string_view HelpText() {
-    return R"(Usage: murken-convert [OPTIONS] ROM
+std::string HelpText() {
+    static constexpr std::string_view kUsage = R"(Usage: murken-convert [OPTIONS] ROM
 Converts ROM, your own dump of the game's Nintendo 64 cartridge, into the IWAD
 MURKEN.WAD and the SoundFont bank ROVAROD.SF2, written into the current
 directory unless -o names another.
@@ -190,14 +192,16 @@ Options:
       --version         print the version and exit
   --                    end the options (for a ROM whose name begins with -)
 
-The ROM is looked for at the path given, then under /usr/share/games/murken/,
-/usr/local/share/games/murken/ and /usr/local/share/murken/; the Content files
-as Content/NAME in the current directory, then under the same directories.
-
+)";
+    static constexpr std::string_view kExitStatus = R"(
 Exit status: 0 after a conversion (with --identify: a supported dump), 1 after
 an error (with --identify: not a supported dump), 2 for a wrong command line.
-See murken-convert(1) for the verdicts of --identify and every message.
 )";
+    std::string help(kUsage);
+    help += SearchOrderHelp();
+    help += kExitStatus;
+    help += MessagesHelp();
+    return help;
 }
 
 }  // namespace app

@@ -53,7 +53,8 @@ std::string Quoted(std::string_view text);
 // UsageError.
 Options ParseOptions(std::span<const std::string_view> arguments);
 
-// What --help prints.
-std::string_view HelpText();
+// What --help prints: the same on every system but for where files are
+// looked for and where the messages are explained (app/system_help.h).
+std::string HelpText();
 
 }  // namespace app

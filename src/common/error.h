@@ -9,7 +9,14 @@
 #include <stdexcept>
 #include <string>
 
+// The printf checks of the compiler. mingw's plain "printf" stands for
+// Microsoft's printf, which knows no %zu; the C library the converter is
+// linked with there is mingw's own C99 printf, whose format mingw names.
+#ifdef __MINGW_PRINTF_FORMAT
+#define MURKEN_PRINTF(fmt, args) __attribute__((format(__MINGW_PRINTF_FORMAT, fmt, args)))
+#else
 #define MURKEN_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#endif
 
 namespace common {
 

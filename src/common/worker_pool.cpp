@@ -1,9 +1,8 @@
 #include "common/worker_pool.h"
 
-#include <pthread.h>
-
-#include <csignal>
 #include <system_error>
+
+#include "common/signals.h"
 
 namespace common {
 
@@ -17,36 +16,20 @@ unsigned ThreadsAtWork(unsigned jobs) {
     return hardware == 0 ? 1 : hardware;
 }
 
-// Blocks every signal on this thread while it lives; threads started
-// meanwhile keep that mask for good.
-class AllSignalsBlocked {
-public:
-    AllSignalsBlocked() {
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &previous_);
-    }
-    ~AllSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    AllSignalsBlocked(const AllSignalsBlocked&) = delete;
-    AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
-
-private:
-    sigset_t previous_{};
-};
-
 }  // namespace
 
 WorkerPool::WorkerPool(unsigned jobs) {
     const unsigned workers = ThreadsAtWork(jobs) - 1;
     workers_.reserve(workers);
-    const AllSignalsBlocked inheritedByTheWorkers;
-    for (unsigned i = 0; i < workers; ++i) {
-        try {
-            workers_.emplace_back([this] { Work(); });
-        } catch (const std::system_error&) {
-            break;
+    StartThreadsWithoutSignals([&] {
+        for (unsigned i = 0; i < workers; ++i) {
+            try {
+                workers_.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                break;
+            }
         }
-    }
+    });
 }
 
 WorkerPool::~WorkerPool() {

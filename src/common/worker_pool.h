@@ -15,9 +15,9 @@
 // that runs is waited for, so that no task outlives its handle and whatever
 // the handle's owner lent it. Handles must not outlive their pool.
 //
-// The workers block every signal, so that signals reach the calling thread
-// alone (it holds termination signals back while an output file has a
-// temporary name).
+// The workers take no signal (common/signals.h), so that signals reach the
+// calling thread alone (it holds termination signals back while an output
+// file has a temporary name).
 
 #include <condition_variable>
 #include <deque>

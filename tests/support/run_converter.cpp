@@ -1,26 +1,17 @@
 #include "support/run_converter.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <random>
 #include <sstream>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 ScratchDir::ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "murken-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = pattern;
+    std::random_device entropy;
+    do {
+        path_ = fs::temp_directory_path() / ("murken-test-" + std::to_string(entropy()));
+    } while (!fs::create_directory(path_));
 }
 
 ScratchDir::~ScratchDir() {
@@ -69,58 +60,6 @@ std::vector<std::string> RunResult::Lines() const {
     return lines;
 }
 
-namespace {
-
-std::string Slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-}  // namespace
-
-RunResult RunProgram(const std::string& executable, const std::vector<std::string>& arguments,
-                     const fs::path& directory) {
-    // Output goes to files rather than pipes so that a large output cannot
-    // block the child.
-    char outPattern[] = "/tmp/murken-out-XXXXXX";
-    char errPattern[] = "/tmp/murken-err-XXXXXX";
-    const int outFd = mkstemp(outPattern);
-    const int errFd = mkstemp(errPattern);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-
-    std::vector<std::string> argvStrings{executable};
-    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& s : argvStrings) {
-        argv.push_back(s.data());
-    }
-    argv.push_back(nullptr);
-
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, executable.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(outFd);
-    close(errFd);
-    if (spawned != 0) {
-        throw std::runtime_error("cannot start " + executable);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-
-    RunResult result;
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.output = Slurp(outPattern);
-    result.errors = Slurp(errPattern);
-    unlink(outPattern);
-    unlink(errPattern);
-    return result;
-}
-
-std::string Md5sumOf(const ScratchDir& dir, const std::string& file) {
-    return RunProgram("/usr/bin/md5sum", {file}, dir.path()).output.substr(0, 32);
+void MakeReadOnly(const fs::path& file) {
+    fs::permissions(file, fs::perms::owner_read);
 }

@@ -1,12 +1,16 @@
 #pragma once
 
-// Runs the converter executables as child processes in a scratch directory.
+// Runs the converter executables as child processes in a scratch directory,
+// with what differs between the systems the tests are built for: how a
+// process is started, how an independent reader digests a file, how a file
+// is read-only (run_converter_posix.cpp, run_converter_win32.cpp).
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/bytes.h"
+#include "support/system.h"
 
 // A fresh directory under the system's temporary directory, removed (with
 // read-only files inside) when the object goes away.
@@ -32,18 +36,29 @@ private:
 
 struct RunResult {
     int exitStatus = -1;
-    std::string output;  // everything written to standard output
-    std::string errors;  // everything written to standard error
+    std::string output;  // everything written to standard output, lines ended by "\n"
+    std::string errors;  // everything written to standard error, likewise
 
     std::vector<std::string> Lines() const;
 };
 
-// Runs `executable` with `arguments` in `directory`; the output is captured.
+// Runs `executable` with `arguments` in `directory`; the output is captured,
+// with Windows' CR LF line ends turned into "\n" so that it reads as the
+// Linux build's does. Standard input is empty.
 RunResult RunProgram(const std::string& executable, const std::vector<std::string>& arguments,
                      const std::filesystem::path& directory);
 
-// The MD5 of `file` in `dir` as md5sum, a reader of our own, gives it.
+// The MD5 of `file` in `dir` as a reader of the system's own gives it:
+// md5sum on Linux, Windows' cryptography API on Windows.
 std::string Md5sumOf(const ScratchDir& dir, const std::string& file);
+
+// Makes `file` read-only, as the converter leaves its outputs.
+void MakeReadOnly(const std::filesystem::path& file);
+
+// Whether `file` is read-only as the converter leaves its outputs: mode 0400
+// (read by its owner alone) on POSIX systems, the read-only attribute on
+// Windows.
+bool IsLeftReadOnly(const std::filesystem::path& file);
 
 inline const std::string kFixtureExe = MURKEN_FIXTURE_EXE;
 inline const std::string kProductExe = MURKEN_PRODUCT_EXE;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <stdexcept>
 #include <string_view>
 
@@ -44,8 +45,7 @@ Bytes BankBytes(const SoundBank& bank, const std::vector<uint32_t>& waveOffsets,
     if (loopCount != 0 && loopCount < 23) {
         throw std::invalid_argument("the predictor books would share bytes with the loop records");
     }
-    Bytes out;
-    PutText(out, "SN64");
+    Bytes out = {'S', 'N', '6', '4'};
     PutZeros(out, 20);
     PutBe32(out, 0);  // bodySize, set below
     PutZeros(out, 8);
@@ -134,8 +134,7 @@ Bytes SequenceBlockBytes(const std::vector<Sequence>& sequences) {
             bytes.insert(bytes.end(), t.begin(), t.end());
         }
     }
-    Bytes out;
-    PutText(out, "SSEQ");
+    Bytes out = {'S', 'S', 'E', 'Q'};
     PutZeros(out, 8);
     PutBe32(out, static_cast<uint32_t>(sequences.size()));
     PutZeros(out, 8);
@@ -281,7 +280,7 @@ Bytes VadpcmEncode(std::span<const int16_t> samples, const VadpcmBook& book) {
 std::vector<int16_t> SineWave(size_t count, double period, double amplitude) {
     std::vector<int16_t> wave(count);
     for (size_t i = 0; i < count; ++i) {
-        wave[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * static_cast<double>(i) / period)));
+        wave[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * std::numbers::pi * static_cast<double>(i) / period)));
     }
     return wave;
 }

@@ -1,0 +1,14 @@
+#include "app/console_start.h"
+
+namespace app {
+
+bool StartedFromExplorer(unsigned consoleProcesses) {
+    return consoleProcesses == 1;
+}
+
+std::string FolderOfRom(const std::string& romPath) {
+    const size_t separator = romPath.find_last_of("/\\");
+    return separator == std::string::npos ? "." : romPath.substr(0, separator);
+}
+
+}  // namespace app

@@ -1,0 +1,16 @@
+#include "app/system_help.h"
+
+namespace app {
+
+std::string_view SearchOrderHelp() {
+    return R"(The ROM is looked for at the path given, then under /usr/share/games/murken/,
+/usr/local/share/games/murken/ and /usr/local/share/murken/; the Content files
+as Content/NAME in the current directory, then under the same directories.
+)";
+}
+
+std::string_view MessagesHelp() {
+    return "See murken-convert(1) for the verdicts of --identify and every message.\n";
+}
+
+}  // namespace app

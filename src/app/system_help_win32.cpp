@@ -1,0 +1,17 @@
+#include "app/system_help.h"
+
+namespace app {
+
+std::string_view SearchOrderHelp() {
+    return R"(The ROM is looked for at the path given, then in the folder of
+murken-convert.exe; the Content files as Content\NAME in the current folder,
+then in the Content folder beside murken-convert.exe.
+)";
+}
+
+std::string_view MessagesHelp() {
+    return "See README.txt beside murken-convert.exe for the verdicts of --identify and\n"
+           "every message.\n";
+}
+
+}  // namespace app

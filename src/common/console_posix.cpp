@@ -1,0 +1,9 @@
+#include "common/console.h"
+
+namespace common {
+
+unsigned ConsoleProcessCount() {
+    return 0;
+}
+
+}  // namespace common

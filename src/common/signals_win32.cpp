@@ -1,0 +1,9 @@
+#include "common/signals.h"
+
+namespace common {
+
+void StartThreadsWithoutSignals(const std::function<void()>& startThreads) {
+    startThreads();
+}
+
+}  // namespace common

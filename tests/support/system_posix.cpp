@@ -1,0 +1,32 @@
+#include <pthread.h>
+#include <sys/wait.h>
+
+#include <csignal>
+
+#include "support/system.h"
+
+const bool kOnWindows = false;
+const char* const kHelpContentName = "Content/NAME";
+const char* const kHelpDataDirectory = "/usr/share/games/murken/";
+const char* const kUnwritableDirectory = "/proc";
+const int kKilledExitStatus = 128 + SIGKILL;
+
+void KillThisProcess() {
+    for (;;) {
+        raise(SIGKILL);
+    }
+}
+
+bool KilledAtOnce(int status) {
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+int TerminationSignalsBlockedHere() {
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    int blocked = 0;
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        blocked += sigismember(&mask, signalNumber) == 1 ? 1 : 0;
+    }
+    return blocked;
+}
