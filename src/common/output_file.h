@@ -12,10 +12,10 @@
 // termination signals wait while it exists, so that it is removed before
 // such a signal ends the process.
 //
-// Finish makes the file read-only and flushes it to the disk; Commit
-// finishes it if that has not been done, gives it the target's name in one
-// step, replacing any earlier file there (a read-only one too), and flushes
-// the directory: once Commit returns, the file survives a power cut. A file
+// Finish flushes the file to the disk; Commit finishes it if that has not
+// been done, makes it read-only, gives it the target's name in one step,
+// replacing any earlier file there (a read-only one too), and flushes the
+// directory: once Commit returns, the file survives a power cut. A file
 // destroyed without Commit leaves the target as it was.
 //
 // One thread at a time may use the object; Finish may run on another thread
@@ -59,13 +59,15 @@ public:
     // does nothing.
     void StartWriteback();
 
-    // Makes the file read-only and flushes it to the disk. Fails with
+    // Flushes the file to the disk (where the system allows it while the
+    // file is hidden, it is made read-only here already). Fails with
     // "File_Close: Couldn't finish %s". Nothing is written after it.
     void Finish();
 
-    // Finishes the file if Finish has not run, then gives it the target's
-    // name and flushes the directory. Fails with Finish's message, and with
-    // "File_Open: Unable to overwrite %s" when the name cannot be given.
+    // Finishes the file if Finish has not run, makes it read-only, gives it
+    // the target's name and flushes the directory. Fails with Finish's
+    // message, and with "File_Open: Unable to overwrite %s" when the name
+    // cannot be given.
     void Commit();
 
 private:

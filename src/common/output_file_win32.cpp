@@ -219,6 +219,10 @@ void OutputFile::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
     WriteAll(system_->file, offset, bytes);
 }
 
+// Windows takes no request to start a file's writeback without waiting for
+// it: its cache writes back in its own time, and Finish waits for the rest.
+void OutputFile::StartWriteback() {}
+
 // The data goes to the disk here; the read-only attribute, which must wait
 // for the mark to go, follows in Commit.
 void OutputFile::Finish() {
