@@ -38,7 +38,9 @@ mkdir -p "$WINEPREFIX"
 wineserver -p 60 2>/dev/null || true
 "$wine" wineboot >/dev/null 2>&1
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# At the end Wine's server and services go, so that nothing of them takes a
+# processor from what runs next.
+trap 'rm -rf "$work"; wineserver -k 2>/dev/null || true' EXIT
 fail() { echo "test-windows: $*" >&2; exit 1; }
 
 echo "== imports: Windows' own DLLs alone"
