@@ -4,7 +4,8 @@
 // turn, the converter with its default number of jobs (one per hardware
 // thread), the converter with --jobs 1, and the floor (murken-bench-floor):
 // zlib alone deflating the output's PNG scanlines on one core, plus reading
-// the inputs and writing and flushing both files. It reports, per run:
+// the inputs and writing and flushing both files; each of the three starts
+// with the disk at rest. It reports, per run:
 //   wall_ms          the default run's wall time (the time shown)
 //   wall_1job_ms     the --jobs 1 run's
 //   floor_ms         zlib_cpu_ms + io_ms
@@ -14,13 +15,21 @@
 //   peak_rss_MiB     the larger peak memory of the two conversions,
 //   rss_ratio        against 3 x the image size + both output files
 // and their minimum, median and maximum over the ten runs.
+//
+// MURKEN_BENCH_CONVERTER names another build's fixture executable to time in
+// place of this build's (to hold a change against the build before it).
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "bench_image.h"
 #include "support/run_converter.h"
@@ -33,10 +42,23 @@ namespace fs = std::filesystem;
 constexpr double kJobsTarget = 0.60;
 constexpr double kFloorTarget = 1.0;
 
+// Each timed run starts with the disk at rest: what the run before it wrote
+// is on the disk, so that no run waits for another's writing.
+void LetTheDiskSettle() {
+    sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+std::string ConverterTimed() {
+    const char* other = std::getenv("MURKEN_BENCH_CONVERTER");
+    return other != nullptr ? other : kFixtureExe;
+}
+
 TimedProcess Converted(const fs::path& image, const std::vector<std::string>& options, const ScratchDir& place) {
     std::vector<std::string> arguments = options;
     arguments.push_back(image.string());
-    TimedProcess run = RunTimed(kFixtureExe, arguments, place.path());
+    LetTheDiskSettle();
+    TimedProcess run = RunTimed(ConverterTimed(), arguments, place.path());
     if (run.exitStatus != 0) {
         throw std::runtime_error("the conversion failed");
     }
@@ -49,6 +71,7 @@ struct Floor {
 };
 
 Floor MeasuredFloor(const fs::path& image, const ScratchDir& place) {
+    LetTheDiskSettle();
     const TimedProcess run = RunTimed(MURKEN_BENCH_FLOOR_EXE,
                                       {place.path().string(), image.string(), (place / "Content").string()}, ".");
     Floor floor;

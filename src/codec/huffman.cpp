@@ -191,6 +191,18 @@ void UpdateModel(CodingTree& tree, const SymbolPath& path) {
     }
 }
 
+// Every byte with its bits in the reverse order.
+constexpr std::array<uint8_t, 256> MakeReversedBytes() {
+    std::array<uint8_t, 256> reversed{};
+    for (int value = 0; value < 256; ++value) {
+        for (int bit = 0; bit < 8; ++bit) {
+            reversed[static_cast<size_t>(value)] |= static_cast<uint8_t>((value >> bit & 1) << (7 - bit));
+        }
+    }
+    return reversed;
+}
+constexpr std::array<uint8_t, 256> kReversedBytes = MakeReversedBytes();
+
 // Bits are taken from each input byte most significant first; once the
 // input is exhausted every further byte reads as 0xFF.
 class BitReader {
@@ -221,10 +233,7 @@ public:
 
 private:
     static uint32_t ReverseBits16(uint32_t value) {
-        value = (value & 0x5555) << 1 | (value >> 1 & 0x5555);
-        value = (value & 0x3333) << 2 | (value >> 2 & 0x3333);
-        value = (value & 0x0F0F) << 4 | (value >> 4 & 0x0F0F);
-        return (value & 0x00FF) << 8 | (value >> 8 & 0x00FF);
+        return uint32_t{kReversedBytes[value & 0xFF]} << 8 | kReversedBytes[value >> 8 & 0xFF];
     }
 
     // Tops the buffer up with whole bytes, the next unread bit at the top.
@@ -312,13 +321,20 @@ public:
     }
 
     // Leaves in the ring what byte-by-byte storing would have left: every
-    // position the call wrote holds the last byte written there.
+    // position the call wrote holds the last byte written there. The last
+    // bytes written (a window's worth at most) go in at their ring
+    // positions, in two pieces where they wrap round the ring's end.
     void StoreWindow() const {
-        const size_t count = std::min(written_, static_cast<size_t>(kWindowSize));
-        const size_t firstKept = written_ - count;
-        for (size_t i = firstKept; i < written_; ++i) {
-            window_[i % kWindowSize] = output_[i];
+        constexpr auto kRing = static_cast<size_t>(kWindowSize);
+        const size_t count = std::min(written_, kRing);
+        if (count == 0) {
+            return;
         }
+        const size_t firstKept = written_ - count;
+        const size_t start = firstKept % kRing;
+        const size_t beforeTheEnd = std::min(count, kRing - start);
+        std::memcpy(window_.data() + start, output_.data() + firstKept, beforeTheEnd);
+        std::memcpy(window_.data(), output_.data() + firstKept + beforeTheEnd, count - beforeTheEnd);
     }
 
 private:
