@@ -24,12 +24,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "bench_image.h"
 #include "support/run_converter.h"
@@ -46,7 +44,6 @@ constexpr double kFloorTarget = 1.0;
 // is on the disk, so that no run waits for another's writing.
 void LetTheDiskSettle() {
     sync();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 std::string ConverterTimed() {
