@@ -11,7 +11,7 @@ namespace {
 // Small pieces (the IWAD's lumps are mostly images of a few kilobytes) are
 // gathered into writes of this size, so that the file costs a few system
 // calls rather than thousands; larger pieces are written as they are.
-constexpr size_t kGatheredWrite = size_t{1} << 20;
+constexpr size_t kGatheredWrite = size_t{256} << 10;
 
 // Writes the file in its turn, one write a piece.
 void WriteInTurn(const common::FileContents& contents, const std::string& path) {
