@@ -23,5 +23,5 @@ cmake --build "$native" -j "$jobs" --target murken-convert-fixture murken-fixtur
 
 work=$repo/build-web/test
 mkdir -p "$work"
-node --test-reporter=spec "$repo/tests/browser/page_test.mjs" "$repo/build-web/dist-fixture" "$native/murken-convert-fixture" \
+node "$repo/tests/browser/page_test.mjs" "$repo/build-web/dist-fixture" "$native/murken-convert-fixture" \
     "$native/tests/murken-fixture-image" "$repo/Content" "$work"

@@ -231,6 +231,24 @@ std::optional<BothOutputs> FollowBoth(const std::vector<std::string>& trace) {
     return BothOutputs{*iwad, *soundFont};
 }
 
+// A good conversion of game.z64 traced in a directory of its own, with or
+// without earlier outputs to replace, and both outputs followed through it.
+struct GoodRun {
+    TracedRun traced;
+    BothOutputs outputs;
+};
+
+std::optional<GoodRun> TracedGoodRun(bool withEarlierOutputs) {
+    ScratchDir dir;
+    Prepare(dir, withEarlierOutputs);
+    TracedRun traced = RunTraced(dir, kTraced);
+    const std::optional<BothOutputs> outputs = FollowBoth(traced.trace);
+    if (traced.run.exitStatus != 0 || !outputs) {
+        return std::nullopt;
+    }
+    return GoodRun{std::move(traced), *outputs};
+}
+
 // Both outputs' lives, each flushed before its name appears and its
 // directory flushed after; the IWAD in place, flushed, before the
 // SoundFont's name appears.
@@ -274,16 +292,12 @@ TEST(OutputSafety, DataIsFlushedBeforeTheNameAppearsAndTheDirectoryAfter) {
 // each in a few large writes rather than one per piece.
 TEST(OutputSafety, BothFilesAreWrittenBeforeTheirTurns) {
     SKIP_WITHOUT_LINUX_PROGRAM("strace");
-    ScratchDir dir;
-    Prepare(dir, false);
-    const TracedRun traced = RunTraced(dir, kTraced);
-    ASSERT_EQ(traced.run.exitStatus, 0);
-    const std::optional<BothOutputs> outputs = FollowBoth(traced.trace);
-    ASSERT_TRUE(outputs);
-    const OutputCalls& iwad = outputs->iwad;
-    const OutputCalls& soundFont = outputs->soundFont;
+    const std::optional<GoodRun> good = TracedGoodRun(false);
+    ASSERT_TRUE(good);
+    const OutputCalls& iwad = good->outputs.iwad;
+    const OutputCalls& soundFont = good->outputs.soundFont;
     // The header, written last, in place.
-    EXPECT_NE(traced.trace[iwad.lastWrite].find("pwrite64("), std::string::npos);
+    EXPECT_NE(good->traced.trace[iwad.lastWrite].find("pwrite64("), std::string::npos);
     EXPECT_LT(soundFont.lastWrite, iwad.firstWrite) << "the SoundFont is complete before the IWAD's lumps";
     EXPECT_LT(iwad.lastWrite, iwad.flushed);
     // A few large writes, not one per lump.
@@ -336,15 +350,11 @@ TEST(OutputSafety, ASuccessLineFollowsItsFileInPlace) {
 // file, never a stray one.
 TEST(OutputSafety, AKillAtAnyMomentOfTheWritingLeavesOnlyWholeFiles) {
     SKIP_WITHOUT_LINUX_PROGRAM("strace");
-    ScratchDir reference;
-    Prepare(reference, true);
-    const TracedRun traced = RunTraced(reference, kTraced);
-    ASSERT_EQ(traced.run.exitStatus, 0);
-    const std::optional<BothOutputs> outputs = FollowBoth(traced.trace);
-    ASSERT_TRUE(outputs);
+    const std::optional<GoodRun> good = TracedGoodRun(true);
+    ASSERT_TRUE(good);
     // Each output's writes by their number among all writes (the console's
     // included), as strace counts them.
-    const std::vector<size_t> writes = CallsOf(traced.trace, "write");
+    const std::vector<size_t> writes = CallsOf(good->traced.trace, "write");
     auto numbered = [&](const OutputCalls& output) {
         std::vector<size_t> numbers;
         for (size_t n = 0; n < writes.size(); ++n) {
@@ -354,8 +364,8 @@ TEST(OutputSafety, AKillAtAnyMomentOfTheWritingLeavesOnlyWholeFiles) {
         }
         return numbers;
     };
-    const std::vector<size_t> iwadWrites = numbered(outputs->iwad);
-    const std::vector<size_t> soundFontWrites = numbered(outputs->soundFont);
+    const std::vector<size_t> iwadWrites = numbered(good->outputs.iwad);
+    const std::vector<size_t> soundFontWrites = numbered(good->outputs.soundFont);
     // Each a write or two (small pieces are gathered into large writes).
     ASSERT_FALSE(iwadWrites.empty());
     ASSERT_FALSE(soundFontWrites.empty());
@@ -396,14 +406,11 @@ TEST(OutputSafety, AKillAtAnyMomentOfTheWritingLeavesOnlyWholeFiles) {
 // hidden files vanish with the process.
 TEST(OutputSafety, AFailureAheadIsWrittenAgainInTurnAndANameInTheWayFailsInTurn) {
     SKIP_WITHOUT_LINUX_PROGRAM("strace");
-    ScratchDir reference;
-    Prepare(reference, true);
-    const TracedRun traced = RunTraced(reference, kTraced);
-    const std::optional<OutputCalls> soundFont = FollowOutput(traced.trace, "ROVAROD.SF2");
-    ASSERT_TRUE(soundFont);
-    const std::vector<size_t> writes = CallsOf(traced.trace, "write");
-    const size_t firstOutputWrite =
-        static_cast<size_t>(std::find(writes.begin(), writes.end(), soundFont->firstWrite) - writes.begin()) + 1;
+    const std::optional<GoodRun> good = TracedGoodRun(true);
+    ASSERT_TRUE(good);
+    const std::vector<size_t> writes = CallsOf(good->traced.trace, "write");
+    const auto first = std::find(writes.begin(), writes.end(), good->outputs.soundFont.firstWrite);
+    const size_t firstOutputWrite = static_cast<size_t>(first - writes.begin()) + 1;
     {
         SCOPED_TRACE("a write ahead fails");
         ScratchDir dir;

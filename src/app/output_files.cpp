@@ -53,8 +53,6 @@ void FileWrittenBehind::Attempt(Action write) {
     }
 }
 
-// With a flush aside to come, the disk starts on each large write at once:
-// by the time the file is complete, little is left to flush.
 void FileWrittenBehind::WritePending() {
     if (!pending_.empty()) {
         Write(pending_);
@@ -62,6 +60,8 @@ void FileWrittenBehind::WritePending() {
     }
 }
 
+// With a flush aside to come, the disk starts on each large write at once:
+// by the time the file is complete, little is left to flush.
 void FileWrittenBehind::Write(std::span<const uint8_t> bytes) {
     Attempt([&](common::OutputFile& file) {
         file.Write(bytes);

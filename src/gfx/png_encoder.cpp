@@ -111,7 +111,7 @@ struct EncodeJob {
 // nibble of the last byte cleared, as PNG wants its padding.
 void WriteRows(png_structp png, const EncodeJob& job) {
     const IndexedImage& image = job.image;
-    const size_t rowBytes = job.row.size();
+    const size_t rowBytes = RowBytes(image.width, image.bitDepth);
     for (int y = 0; y < image.height; ++y) {
         const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * rowBytes;
         png_bytep rowPointer = const_cast<png_bytep>(in);  // libpng copies the row, never writes it
@@ -182,7 +182,8 @@ std::vector<uint8_t> EncodePng(const IndexedImage& image, common::Log& libpngLog
         common::Fail("Png_Create: %zu pixel bytes for a %ix%i image", image.pixels.size(), image.width, image.height);
     }
     const std::vector<png_color> plte = BuildPlte(image.paletteBlocks, image.palette);
-    std::vector<uint8_t> row(RowBytes(image.width, image.bitDepth));
+    // Only 4-bit rows are rearranged, in a row of their own.
+    std::vector<uint8_t> row(image.bitDepth == 4 ? RowBytes(image.width, image.bitDepth) : 0);
     PngOutput output;
     const EncodeJob job{image, plte, row, &output};
     bool written = false;
