@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "bench_conversion.h"
 
 #include "app/output_files.h"

@@ -1,5 +1,7 @@
 #include <png.h>
 
+#include <cstdint>
+
 #include "call_timer.h"
 
 TimeAccount libpngTime;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <span>
+#include <vector>
 
 #include "sound/sn64_bank.h"
 #include "sound/vadpcm.h"

@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "gfx/palette.h"
 #include "gfx/png_encoder.h"
 #include "support/gfx_builder.h"

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "common/md5.h"
 #include "support/in_process.h"
 #include "support/wad_reader.h"

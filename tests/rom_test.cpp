@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <span>
+#include <string>
 #include <tuple>
+#include <utility>
 
 #include "rom/cartridge.h"
 #include "rom/cartridge_table.h"

@@ -6,7 +6,15 @@
 
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "support/game_builder.h"
 #include "support/midi_reader.h"

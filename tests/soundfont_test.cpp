@@ -4,6 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include "sound/soundfont_builder.h"
 #include "sound/soundfont_presets.h"
 #include "sound/soundfont_writer.h"

@@ -6,6 +6,7 @@
 
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "common/worker_pool.h"
 #include "support/in_process.h"

@@ -1,9 +1,12 @@
 #include "app/assemble.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "common/path.h"
 #include "gfx/png_encoder.h"

@@ -12,6 +12,7 @@
 // reading that fails ends the run in the lump's turn, after the lumps before
 // it were added (and announced), whichever thread met the failure first.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,8 +1,10 @@
 #include "app/command_line.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/console_start.h"

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "app/conversion.h"
 
 #include "app/assemble.h"

@@ -1,5 +1,6 @@
 #include "app/dump_report.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 

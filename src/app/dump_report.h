@@ -17,6 +17,7 @@
 // A file without a cartridge image has no Title, Game code, Region and
 // Revision lines. Bytes that are not printable ASCII show as \xNN.
 
+#include <cstdint>
 #include <span>
 #include <string>
 

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <charconv>
+#include <cstddef>
 #include <vector>
 
 #include "app/system_help.h"

@@ -1,6 +1,7 @@
 #include "app/output_files.h"
 
 #include <system_error>
+#include <utility>
 
 #include "common/error.h"
 

@@ -1,3 +1,5 @@
+#include <string_view>
+
 #include "app/system_help.h"
 
 namespace app {

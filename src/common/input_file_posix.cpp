@@ -7,7 +7,12 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/input_file.h"
 #include "common/whole_file.h"

@@ -6,7 +6,12 @@
 #include <windows.h>
 
 #include <array>
+#include <cstdint>
 #include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/input_file.h"
 #include "common/utf16.h"

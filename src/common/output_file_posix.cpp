@@ -11,9 +11,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
+#include <span>
+#include <string>
+#include <utility>
 
 #include "common/error.h"
 #include "common/output_file.h"

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <string>
+
 #include "common/path.h"
 #include "common/utf16.h"
 

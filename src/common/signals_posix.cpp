@@ -1,6 +1,7 @@
 #include <pthread.h>
 
 #include <csignal>
+#include <functional>
 
 #include "common/signals.h"
 

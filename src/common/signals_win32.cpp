@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "common/signals.h"
 
 namespace common {

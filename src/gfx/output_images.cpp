@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <span>
+
 #include "gfx/output_images.h"
 
 namespace gfx {

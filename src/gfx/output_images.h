@@ -6,6 +6,10 @@
 // made from the same lump, if any). The images point into the records, which
 // must outlive them.
 
+#include <cstdint>
+#include <span>
+#include <string_view>
+
 #include "gfx/graphics.h"
 #include "gfx/png_encoder.h"
 #include "gfx/sprites.h"

@@ -1,6 +1,7 @@
 #include "music/sseq.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "rom/cartridge.h"
 
 #include "common/error.h"

@@ -1,7 +1,9 @@
 #include "rom/cartridge_header.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "common/byteorder.h"
 

@@ -1,6 +1,7 @@
 #include "rom/dump_check.h"
 
 #include <algorithm>
+#include <vector>
 
 
 namespace rom {

@@ -1,5 +1,6 @@
 #include "sound/samples.h"
 
+#include <array>
 #include <cstdio>
 #include <limits>
 #include <span>

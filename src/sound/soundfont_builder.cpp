@@ -1,6 +1,7 @@
 #include "sound/soundfont_builder.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 

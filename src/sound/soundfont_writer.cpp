@@ -1,6 +1,8 @@
 #include "sound/soundfont_writer.h"
 
+#include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sound {

@@ -4,7 +4,12 @@
 // offset, and the sound block placed after it.
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <new>
+#include <span>
+#include <utility>
 
 #include "app/conversion.h"
 #include "common/error.h"

@@ -2,6 +2,10 @@
 // chooses which lump of a game image the rest replaces (stored plain), then
 // the graphics stages run and their images are encoded.
 
+#include <cstdint>
+#include <iterator>
+#include <string>
+
 #include "common/error.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/load_game.h"

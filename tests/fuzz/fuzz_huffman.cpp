@@ -4,6 +4,11 @@
 // streams. Every input starts from a fresh decoder, so a finding reproduces
 // by itself.
 
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <utility>
+
 #include "codec/huffman.h"
 #include "common/error.h"
 #include "fuzz/fuzz_input.h"

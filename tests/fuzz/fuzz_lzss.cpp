@@ -1,6 +1,8 @@
 // LZ lump decoding: the first two bytes give the plain size, the rest is the
 // stored stream.
 
+#include <cstdint>
+
 #include "codec/lzss.h"
 #include "common/error.h"
 #include "fuzz/fuzz_input.h"

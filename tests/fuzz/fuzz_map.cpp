@@ -1,6 +1,8 @@
 // Map conversion: the input is MAP01 of a game image, stored plain (the
 // decoders have fuzz targets of their own).
 
+#include <cstdint>
+
 #include "codec/huffman.h"
 #include "common/error.h"
 #include "fuzz/load_game.h"

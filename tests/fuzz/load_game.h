@@ -6,7 +6,9 @@
 // and identified by a table that accepts exactly that image: copying a whole
 // 8 MiB cartridge for every input would be far slower.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "rom/cartridge_table.h"
 #include "support/game_builder.h"

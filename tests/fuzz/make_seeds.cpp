@@ -1,6 +1,7 @@
 // Writes a seed corpus for every fuzz target into <directory>/<target>/,
 // made with the test image builder and its encoders.
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

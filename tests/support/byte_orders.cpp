@@ -1,6 +1,7 @@
 #include "support/byte_orders.h"
 
 #include <algorithm>
+#include <cstddef>
 
 Bytes StoreInOrder(const Bytes& cartridge, StoredOrder order) {
     Bytes out = cartridge;

@@ -1,5 +1,6 @@
 #include "support/game_builder.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "support/gfx_builder.h"

@@ -4,6 +4,7 @@
 // embedded IWAD groups them, and the sound block. MinimalGame holds the least
 // that every stage of a conversion requires; tests add what they examine.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 

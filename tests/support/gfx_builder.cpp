@@ -1,6 +1,7 @@
 #include "support/gfx_builder.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace fixture {
 

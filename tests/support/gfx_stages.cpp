@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <utility>
+
 #include "support/gfx_stages.h"
 
 #include "app/assemble.h"

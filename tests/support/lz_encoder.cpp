@@ -1,6 +1,8 @@
 #include "support/lz_encoder.h"
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 

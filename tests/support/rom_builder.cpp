@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "support/huffman_encoder.h"
 #include "support/lz_encoder.h"

@@ -5,9 +5,12 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "common/utf16.h"
 #include "support/run_converter.h"

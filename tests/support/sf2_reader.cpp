@@ -1,5 +1,6 @@
 #include "support/sf2_reader.h"
 
+#include <cstddef>
 #include <stdexcept>
 
 namespace {

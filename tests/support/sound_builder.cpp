@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <initializer_list>
 #include <limits>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace fixture {

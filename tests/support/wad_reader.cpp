@@ -1,7 +1,10 @@
 #include "support/wad_reader.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
+#include <utility>
 
 std::vector<std::string> WadFile::Names() const {
     std::vector<std::string> names;

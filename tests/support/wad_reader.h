@@ -2,6 +2,7 @@
 
 // An independent reader of IWAD files, for checking the converter's output.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
