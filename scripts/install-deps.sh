@@ -11,12 +11,23 @@
 #                                    Wine, zip and unzip (libpng and
 #                                    GoogleTest are built from Debian's
 #                                    sources, see scripts/build-windows.sh)
+#   scripts/install-deps.sh cross TRIPLET
+#                                    what a static Linux build for another
+#                                    architecture needs: Debian's cross
+#                                    compiler for TRIPLET (the machine's own
+#                                    compiler serves its own triplet) and
+#                                    qemu's user-mode emulators (zlib, libpng
+#                                    and GoogleTest are built from Debian's
+#                                    sources, see scripts/build-cross.sh)
+#   scripts/install-deps.sh other-release
+#                                    what making a root of another Debian
+#                                    release needs (debootstrap)
 set -eu
 
 options=""
 case "${1:-all}" in
     build) packages="cmake make g++ libpng-dev zlib1g-dev gzip" ;;
-    web) packages="cmake make gzip python3 dpkg-dev emscripten nodejs chromium" ;;
+    web) packages="cmake make gzip python3 dpkg-dev emscripten nodejs npm chromium" ;;
     windows)
         # Wine's recommended packages (fonts, sound, printing) serve no
         # console program.
@@ -24,6 +35,24 @@ case "${1:-all}" in
 libz-mingw-w64-dev wine64 wine zip unzip"
         options="--no-install-recommends"
         ;;
+    cross)
+        triplet=${2:?usage: $0 cross TRIPLET}
+        case "$(dpkg --print-architecture)" in
+            amd64) native=x86_64-linux-gnu ;;
+            arm64) native=aarch64-linux-gnu ;;
+            armhf) native=arm-linux-gnueabihf ;;
+            i386) native=i686-linux-gnu ;;
+            *) native="$(dpkg --print-architecture)-linux-gnu" ;;
+        esac
+        if [ "$triplet" = "$native" ]; then
+            compiler=g++
+        else
+            compiler=g++-$(echo "$triplet" | tr _ -)
+        fi
+        packages="cmake make gzip dpkg-dev googletest qemu-user-static $compiler"
+        options="--no-install-recommends"
+        ;;
+    other-release) packages="debootstrap" ;;
     *)
         # The outputs' real consumers: pngcheck, fluidsynth, timidity (whose
         # own configuration, always read, needs fluid-soundfont-gm's),
