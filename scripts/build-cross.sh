@@ -56,11 +56,14 @@ fi
 
 echo "== the converter for $arch, static"
 # The tests check some outputs with programs of this machine's own
-# (libinstpatch's through a small program of the native test build, when
-# there is one), which an emulated process starts like any other.
+# (libinstpatch's through a small program of the native test build in
+# build/, when there is one), which an emulated process starts like any
+# other.
+instpatch=$repo/build/tests/murken-instpatch-check
+[ -x "$instpatch" ] || instpatch=
 cmake -S "$repo" -B "$out/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DMURKEN_CROSS_PREFIX="$deps" \
     -DCMAKE_BUILD_TYPE=Release -DMURKEN_STATIC=ON -DMURKEN_WERROR=ON -DMURKEN_BUILD_TESTS="$tests" \
-    -DMURKEN_BUILD_BENCHMARKS=OFF -DMURKEN_HOST_BUILD="${MURKEN_HOST_BUILD:-$repo/build}" \
+    -DMURKEN_BUILD_BENCHMARKS=OFF -DMURKEN_HOST_INSTPATCH_CHECK="$instpatch" \
     -DZLIB_LIBRARY="$deps/lib/libz.a" -DZLIB_INCLUDE_DIR="$deps/include" \
     -DPNG_LIBRARY="$deps/lib/libpng.a" -DPNG_PNG_INCLUDE_DIR="$deps/include" >/dev/null
 cmake --build "$out/build" -j "$jobs"
@@ -69,5 +72,5 @@ for exe in murken-convert murken-convert-fixture; do
 done
 
 if [ -n "$tarball_arch" ]; then
-    "$repo/scripts/pack-linux.sh" "$out/build/murken-convert" "$triplet-strip" "$tarball_arch" "$repo/build-cross/dist"
+    "$repo/scripts/pack-linux.sh" "$out/build" murken-convert "$tarball_arch" "$repo/build-cross/dist"
 fi

@@ -1,16 +1,18 @@
 #!/bin/sh
 # Packs a static Linux executable of the converter into the tarball a user
 # unpacks and runs:
-#   scripts/pack-linux.sh EXECUTABLE STRIP ARCH DIST_DIR
+#   scripts/pack-linux.sh BUILD_DIR EXECUTABLE ARCH DIST_DIR
 # writes DIST_DIR/murken-convert-<version>-linux-<ARCH>.tar.gz, holding under
-# one folder of that name the executable (stripped with STRIP), Content/, the
-# manual page, README and LICENSE. The archive depends on the files alone:
+# one folder of that name the executable BUILD_DIR/EXECUTABLE (stripped with
+# the strip of the build's toolchain) as murken-convert, Content/, the manual
+# page, README and LICENSE. The archive depends on the files alone:
 # entries sorted, owned by root, modes 0755 and 0644 whatever the umask, every
 # time the commit's (SOURCE_DATE_EPOCH, by default the time of the commit
 # checked out), gzip without a name or time.
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
-executable=$1 strip=$2 arch=$3 dist=$4
+build=$1 executable=$2 arch=$3 dist=$4
+strip=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$build/CMakeCache.txt")
 version=$(sed -n 's/^project(murken-convert VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$repo" log -1 --format=%ct 2>/dev/null || echo 0)}
 name=murken-convert-$version-linux-$arch
@@ -18,7 +20,7 @@ name=murken-convert-$version-linux-$arch
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/$name/Content" "$dist"
-"$strip" -o "$stage/$name/murken-convert" "$executable"
+"$strip" -o "$stage/$name/murken-convert" "$build/$executable"
 cp "$repo"/Content/* "$stage/$name/Content/"
 cp "$repo/doc/murken-convert.1" "$stage/$name/murken-convert.1"
 sed -e "s/@VERSION@/$version/g" -e "s/@ARCH@/$arch/g" "$repo/doc/linux-readme.txt" >"$stage/$name/README"
