@@ -1,9 +1,14 @@
-// Input files on POSIX systems: the data directories of a Linux
-// installation, under the prefixes /usr and /usr/local.
+// Input files on POSIX systems: after the path itself, the folder of the
+// executable (an unpacked static build keeps Content/ beside it), then the
+// data directories of a Linux installation, under the prefixes /usr and
+// /usr/local.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if __has_include(<sys/auxv.h>)
+#include <sys/auxv.h>
+#endif
 
 #include <array>
 #include <cerrno>
