@@ -15,7 +15,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 "$repo/scripts/build-web.sh"
 
 if [ ! -f "$native/CMakeCache.txt" ]; then
-    cmake -S "$repo" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S "$repo" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURKEN_WERROR=ON >/dev/null
 fi
 cmake --build "$native" -j "$jobs" --target murken-convert-fixture murken-fixture-image
 
