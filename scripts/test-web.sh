@@ -6,7 +6,8 @@
 #   scripts/test-web.sh [BUILD_DIR]
 # puppeteer-core comes from npm as package-lock.json pins it; it drives
 # Debian's Chromium and downloads no browser. The screenshots of the done,
-# refused and error states are left in build-web/test/.
+# refused and error states, of the offer to convert a dump without its
+# copier header and of what it gives, are left in build-web/test/.
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 native=${1:-$repo/build}
