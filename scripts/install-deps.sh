@@ -27,7 +27,12 @@ set -eu
 options=""
 case "${1:-all}" in
     build) packages="cmake make g++ libpng-dev zlib1g-dev gzip" ;;
-    web) packages="cmake make gzip python3 dpkg-dev emscripten nodejs npm chromium" ;;
+    web)
+        packages="cmake make gzip python3 dpkg-dev emscripten nodejs chromium"
+        # Debian ships npm on its own; a nodejs package that brings its own
+        # npm conflicts with it.
+        command -v npm >/dev/null 2>&1 || packages="$packages npm"
+        ;;
     windows)
         # Wine's recommended packages (fonts, sound, printing) serve no
         # console program.

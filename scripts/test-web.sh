@@ -6,7 +6,8 @@
 #   scripts/test-web.sh [BUILD_DIR]
 # puppeteer-core comes from npm as package-lock.json pins it; it drives
 # Debian's Chromium and downloads no browser. The screenshots of the done,
-# refused and error states are left in build-web/test/.
+# refused and error states, of the offer to convert a dump without its
+# copier header and of what it gives, are left in build-web/test/.
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 native=${1:-$repo/build}
@@ -15,7 +16,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 "$repo/scripts/build-web.sh"
 
 if [ ! -f "$native/CMakeCache.txt" ]; then
-    cmake -S "$repo" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S "$repo" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURKEN_WERROR=ON >/dev/null
 fi
 cmake --build "$native" -j "$jobs" --target murken-convert-fixture murken-fixture-image
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -26,16 +27,23 @@ namespace {
 using fixture::BankSubpatch;
 using fixture::SoundBlock;
 
-TEST(SoundFontAmounts, AreComputedInDoubleAndTruncated) {
+// Amounts at the edges, on every machine. Among them whole exact values
+// (volume 0, pans that are multiples of 16, times of 125 * 2^k ms), where
+// extended precision can land one step nearer zero, and the times nearest a
+// whole amount from either side (18053 ms just above, 29429 ms just below),
+// which a logarithm of too little precision gets wrong.
+TEST(SoundFontAmounts, AreTheDoubleFormulasTruncatedTowardsZero) {
     const std::pair<uint8_t, int32_t> attenuation[] = {{126, 7}, {100, 191}, {64, 446}, {0, 900}};
     for (const auto& [volume, amount] : attenuation) {
         EXPECT_EQ(sound::AttenuationAmount(volume), amount) << int{volume};
     }
-    const std::pair<uint8_t, int32_t> pan[] = {{0, -500}, {32, -250}, {63, -7}, {65, 7}, {127, 492}};
+    const std::pair<uint8_t, int32_t> pan[] = {{0, -500}, {32, -250}, {63, -7}, {65, 7}, {127, 492}, {240, 1375}};
     for (const auto& [position, amount] : pan) {
         EXPECT_EQ(sound::PanAmount(position), amount) << int{position};
     }
-    const std::pair<int16_t, int32_t> envelope[] = {{2, -10758}, {10, -7972}, {100, -3986}, {1000, 0}, {5000, 2786}};
+    const std::pair<int16_t, int32_t> envelope[] = {
+        {2, -10758},  {10, -7972},   {100, -3986},  {125, -3600},  {1000, 0},     {5000, 2786},
+        {16000, 4800}, {18053, 5009}, {29429, 5854}, {32000, 6000}, {32767, 6041}};
     for (const auto& [milliseconds, amount] : envelope) {
         EXPECT_EQ(sound::EnvelopeAmount(milliseconds), amount) << milliseconds;
     }
@@ -44,6 +52,31 @@ TEST(SoundFontAmounts, AreComputedInDoubleAndTruncated) {
     for (const auto& [key, cents, amount] : rootKey) {
         EXPECT_EQ(sound::RootKeyAmount(key, cents), amount) << cents;
     }
+}
+
+// The amounts of record are those of double arithmetic that rounds every step
+// to double, as x86-64 does (SSE2), with its C library's log10: there the
+// integer computation must agree with the formulas for every input.
+TEST(SoundFontAmounts, AgreeWithDoubleArithmeticForEveryInput) {
+#if defined(__x86_64__)
+    for (int volume = 0; volume <= UINT8_MAX; ++volume) {
+        const double amount = (((127 - volume) * 45) / 63.5) / 0.1;
+        ASSERT_EQ(sound::AttenuationAmount(static_cast<uint8_t>(volume)), static_cast<int32_t>(std::trunc(amount)))
+            << volume;
+    }
+    for (int pan = 0; pan <= UINT8_MAX; ++pan) {
+        const double amount = ((pan * 25 - 1600) * 0.03125) / 0.1;
+        ASSERT_EQ(sound::PanAmount(static_cast<uint8_t>(pan)), static_cast<int32_t>(std::trunc(amount))) << pan;
+    }
+    for (int milliseconds = 2; milliseconds <= INT16_MAX; ++milliseconds) {
+        const double amount = std::log10(milliseconds / 1000.0) / 0.3010299956639812 * 1200;
+        ASSERT_EQ(sound::EnvelopeAmount(static_cast<int16_t>(milliseconds)), static_cast<int32_t>(std::trunc(amount)))
+            << milliseconds;
+    }
+#else
+    GTEST_SKIP() << "the amounts of record are those of double arithmetic as x86-64 does it, "
+                    "which this machine's floating point or C library need not match";
+#endif
 }
 
 // Patches with the given layer counts, each layer its own, on waves 0 to 3 in turn.

@@ -29,13 +29,17 @@ enum GeneratorNumber : uint16_t {
     kGenOverridingRootKey = 58,
 };
 
-// Generator amounts, computed in double precision in the order written and
-// truncated towards zero; the file keeps their low 16 bits.
+// Generator amounts: what these formulas give in double precision, each step
+// rounded to double (as on x86-64) in the order written, truncated towards
+// zero. They are worked out in integers, so that every machine writes the
+// same amounts whatever its floating point or C library. The file keeps
+// their low 16 bits.
 // centibels: ((127 - volume) * 45 / 63.5) / 0.1, for a volume of 126 or less
 int32_t AttenuationAmount(uint8_t volume);
 // 0.1 % units: ((pan * 25 - 1600) * 0.03125) / 0.1, for a pan other than 64
 int32_t PanAmount(uint8_t pan);
-// timecents: 1200 * log2(milliseconds / 1000), for 2 ms or more
+// timecents: log10(milliseconds / 1000) / 0.3010299956639812 * 1200, that is
+// 1200 * log2(milliseconds / 1000), for 2 ms or more
 int32_t EnvelopeAmount(int16_t milliseconds);
 // the root key lowered by whole hundreds of cents of tuning
 int32_t RootKeyAmount(uint8_t rootKey, int32_t tuneCents);

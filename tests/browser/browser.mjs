@@ -1,10 +1,13 @@
 // Drives the page of build-web/ in headless Chromium, as a user would: the
 // page is served over http from 127.0.0.1 (a module's wasm cannot load from
-// file://), a file is chosen through input#rom, and the page's test
-// contract tells the outcome:
-//   #status[data-state]           idle, working, done, refused or error
-//   #report, #error, #log          the dump report, the ERROR: line, the messages
-//   a#download-wad, a#download-sf2 blob URLs of the outputs
+// file://), a file is chosen through input#rom, a button is clicked, and
+// the page's test contract tells the outcome:
+//   #status[data-state]             idle, working, done, refused or error
+//   #report, #error, #log            the dump report, the ERROR: line, the messages
+//   a#download-wad, a#download-sf2   blob URLs of the outputs
+//   button#convert-without-header    shown for a dump behind a copier's header:
+//                                    checks and converts the image behind it
+//   a#download-mended-rom            that image's blob URL, once clicked
 // Used by the browser tests and the browser benchmark.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -68,12 +71,8 @@ export async function openPage(browser, url) {
 
 const text = (page, selector) => page.$eval(selector, (element) => element.textContent);
 
-// Chooses the file through input#rom and waits for the page to finish with
-// it. The change event resets the page before uploadFile returns, so the
-// state waited for is this file's.
-export async function chooseRom(page, file) {
-  const input = await page.$('input#rom');
-  await input.uploadFile(file);
+// Waits for the page to finish with its file and tells what it shows.
+async function finished(page) {
   await page.waitForFunction((states) => states.includes(document.getElementById('status').dataset.state),
     { timeout: 120000, polling: 50 }, FINISHED_STATES);
   return {
@@ -83,7 +82,40 @@ export async function chooseRom(page, file) {
     log: await text(page, '#log'),
     error: await text(page, '#error'),
     status: await page.$eval('#status', (element) => ({ ...element.dataset })),
+    offersMending: await page.$eval('button#convert-without-header', (button) => button.checkVisibility()),
   };
+}
+
+// Chooses the file through input#rom and waits for the page to finish with
+// it. The change event resets the page before uploadFile returns, so the
+// state waited for is this file's.
+export async function chooseRom(page, file) {
+  const input = await page.$('input#rom');
+  await input.uploadFile(file);
+  return finished(page);
+}
+
+// Clicks the button and waits for the page to finish with what the click
+// started. `states` are the states #status took on from the click on, each
+// once in a row.
+export async function clickAndFinish(page, selector) {
+  await page.$eval('#status', (status) => {
+    const states = [];
+    const observer = new MutationObserver(() => {
+      if (states.at(-1) !== status.dataset.state) {
+        states.push(status.dataset.state);
+      }
+    });
+    observer.observe(status, { attributeFilter: ['data-state'] });
+    window.statesSinceClick = { states, observer };
+  });
+  await page.click(selector);
+  const shown = await finished(page);
+  const states = await page.evaluate(() => {
+    window.statesSinceClick.observer.disconnect();
+    return window.statesSinceClick.states;
+  });
+  return { ...shown, states };
 }
 
 // The bytes behind a download link, read in the page from its blob URL.

@@ -5,9 +5,13 @@
 // another. For each, the page's dump report is the native --identify output;
 // a converted file's downloads are the native outputs, byte for byte, and
 // its messages the native run's; a refused one shows its verdict and what to
-// do; a failed one shows the native run's ERROR: line. Once the page has
-// loaded, nothing more is requested. Screenshots of the first file that ends
-// done, refused and error are written to WORK_DIR.
+// do; a failed one shows the native run's ERROR: line. A dump behind a
+// copier's header, and only such a dump, gets the offer to convert the image
+// behind it: a click shows and converts what the native build makes of the
+// file without its first 512 bytes, and offers those bytes to save. Once the
+// page has loaded, nothing more is requested. Screenshots of the first file
+// that ends done, refused and error, of the first offer and of what its
+// click gives, are written to WORK_DIR.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
@@ -15,7 +19,7 @@ import { mkdirSync, readFileSync, rmSync, symlinkSync, truncateSync, writeFileSy
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chooseRom, downloadedBytes, launchChromium, openPage, servePage } from './browser.mjs';
+import { chooseRom, clickAndFinish, downloadedBytes, launchChromium, openPage, servePage } from './browser.mjs';
 
 const [dist, nativeConverter, imageTool, contentDir, work] = process.argv.slice(2).map((arg) => path.resolve(arg));
 const images = path.join(work, 'images');
@@ -41,8 +45,10 @@ function reversedWords(image) {
   return Buffer.from(image).swap32();
 }
 
+const COPIER_HEADER_BYTES = 512;
+
 function withCopierHeader(image) {
-  return Buffer.concat([Buffer.alloc(512), image]);
+  return Buffer.concat([Buffer.alloc(COPIER_HEADER_BYTES), image]);
 }
 
 // The first match of `pattern` (a latin1 regular expression) overwritten by
@@ -85,9 +91,39 @@ const CASES = [
   { file: 'fixture-E0.rom', make: () => fixtureImage('E0'), outcome: 'error' },
 ];
 
+// Dumps behind a copier's header, in each byte order, and the name the
+// image behind the header gets: the extension kept, in the lower case the
+// converter needs, or one it takes. Its verdict is the image's own.
+const COPIER_VERDICT = 'this game, with a 512-byte copier header in front';
+const MENDED = [
+  { file: 'copier-E0.z64', image: () => fixtureImage('E0'), mended: 'copier-E0-stripped.z64', outcome: 'done' },
+  {
+    file: 'copier-P0.n64', image: () => reversedWords(fixtureImage('P0')), mended: 'copier-P0-stripped.n64',
+    outcome: 'done',
+  },
+  {
+    file: 'Copier-E1.V64', image: () => swappedPairs(fixtureImage('E1')), mended: 'Copier-E1-stripped.v64',
+    outcome: 'done',
+  },
+  { file: 'copier-J0.bin', image: () => fixtureImage('J0'), mended: 'copier-J0-stripped.z64', outcome: 'done' },
+  {
+    file: 'copier-over-J0.z64', image: () => Buffer.concat([fixtureImage('J0'), Buffer.alloc(4096)]),
+    mended: 'copier-over-J0-stripped.z64', outcome: 'refused',
+    verdict: 'this game, but an over-dump: 8392704 bytes where its dumps have 8388608 (8 MiB); its first 8 MiB ' +
+      'may be the dump (head -c 8388608 copier-over-J0-stripped.z64 > cut.z64)',
+  },
+];
+
 function runNative(args) {
   const run = spawnSync(nativeConverter, args, { cwd: images, encoding: 'utf8' });
   return { status: run.status, stdout: run.stdout };
+}
+
+// What the native build reports on the file in images/, and its conversion
+// into out/.
+function runNativeOn(file) {
+  mkdirSync(out, { recursive: true });
+  return { identify: runNative(['--identify', file]), native: runNative(['-o', out, file]) };
 }
 
 const md5 = (bytes) => createHash('md5').update(bytes).digest('hex');
@@ -129,33 +165,72 @@ test('the page loads its own files and its converter, and nothing else', () => {
   assert.deepEqual(paths, ['/', '/murken-convert.js', '/murken-convert.wasm', '/page.js', '/style.css', '/worker.js']);
 });
 
+async function screenshotOnce(name) {
+  if (!screenshotsTaken.has(name)) {
+    screenshotsTaken.add(name);
+    await page.screenshot({ path: path.join(work, `${name}.png`), fullPage: true });
+  }
+}
+
+// The page's outcome for a file against the native build's on it.
+async function checkShown(shown, { outcome, verdict }, { identify, native }) {
+  assert.equal(shown.state, outcome);
+  assert.equal(shown.report, identify.stdout, 'the dump report is what --identify prints');
+  const links = await page.$$eval('a#download-wad, a#download-sf2', (all) => all.map((link) => link.getAttribute('href')));
+  assert.deepEqual(links.map(Boolean), [outcome === 'done', outcome === 'done'], 'downloads only when done');
+  assert.equal(shown.offersMending, verdict?.startsWith(COPIER_VERDICT) ?? false,
+    'converting without a copier header is offered only on that verdict');
+  if (outcome === 'done') {
+    await checkDownloads(shown, native);
+  } else if (outcome === 'refused') {
+    assert.ok(shown.report.endsWith(`Verdict:    ${verdict}\n`));
+    assert.notEqual(shown.advice, '', 'what to do is said');
+    assert.equal(shown.log + shown.error, '', 'nothing is converted');
+  } else {
+    assert.equal(native.status, 1);
+    assert.match(shown.error, /^ERROR: /);
+    assert.equal(`${shown.log}${shown.error}\n`, native.stdout, 'the messages and ERROR: line are the native ones');
+  }
+  await screenshotOnce(outcome);
+}
+
+const mendedRomLink = () => page.$eval('a#download-mended-rom',
+  (link) => ({ shown: link.checkVisibility(), href: link.hasAttribute('href'), download: link.download }));
+
+// Each file follows the one before on the same page, so the copier header's
+// offer is also seen gone again for the next file.
 for (const { file, make, outcome, verdict } of CASES) {
   test(`${file}: ${outcome}`, async () => {
     writeFileSync(path.join(images, file), make());
-    const identify = runNative(['--identify', file]);
-    mkdirSync(out, { recursive: true });
-    const native = runNative(['-o', out, file]);
+    const expected = runNativeOn(file);
     const shown = await chooseRom(page, path.join(images, file));
+    await checkShown(shown, { outcome, verdict }, expected);
+    const link = await mendedRomLink();
+    assert.ok(!link.shown && !link.href, 'no image to save');
+  });
+}
 
-    assert.equal(shown.state, outcome);
-    assert.equal(shown.report, identify.stdout, 'the dump report is what --identify prints');
-    const links = await page.$$eval('a[download]', (all) => all.map((link) => link.getAttribute('href')));
-    assert.deepEqual(links.map(Boolean), [outcome === 'done', outcome === 'done'], 'downloads only when done');
-    if (outcome === 'done') {
-      await checkDownloads(shown, native);
-    } else if (outcome === 'refused') {
-      assert.ok(shown.report.endsWith(`Verdict:    ${verdict}\n`));
-      assert.notEqual(shown.advice, '', 'what to do is said');
-      assert.equal(shown.log + shown.error, '', 'nothing is converted');
-    } else {
-      assert.equal(native.status, 1);
-      assert.match(shown.error, /^ERROR: /);
-      assert.equal(`${shown.log}${shown.error}\n`, native.stdout, 'the messages and ERROR: line are the native ones');
-    }
-    if (!screenshotsTaken.has(outcome)) {
-      screenshotsTaken.add(outcome);
-      await page.screenshot({ path: path.join(work, `${outcome}.png`), fullPage: true });
-    }
+for (const { file, image, mended, outcome, verdict } of MENDED) {
+  test(`${file} without its copier header: ${outcome}`, async () => {
+    const cartridge = image();
+    const dump = withCopierHeader(cartridge);
+    writeFileSync(path.join(images, file), dump);
+    const offer = await chooseRom(page, path.join(images, file));
+    assert.equal(offer.state, 'refused');
+    assert.ok(offer.report.includes(`\nVerdict:    ${COPIER_VERDICT}: `), 'the copier header\'s verdict');
+    assert.ok(offer.offersMending, 'converting without the copier header is offered');
+    assert.equal((await mendedRomLink()).href, false, 'nothing to save before the click');
+    await screenshotOnce('offer');
+
+    writeFileSync(path.join(images, mended), dump.subarray(COPIER_HEADER_BYTES));
+    const expected = runNativeOn(mended);
+    const shown = await clickAndFinish(page, 'button#convert-without-header');
+    assert.deepEqual(shown.states, ['working', outcome], 'working, then finished');
+    await screenshotOnce('mended');
+    assert.deepEqual(await mendedRomLink(), { shown: true, href: true, download: mended });
+    const saved = await downloadedBytes(page, 'download-mended-rom');
+    assert.ok(saved.equals(cartridge), `the image to save: ${saved.length} bytes, the file's last ${cartridge.length}`);
+    await checkShown(shown, { outcome, verdict }, expected);
   });
 }
 

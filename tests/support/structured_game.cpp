@@ -317,8 +317,13 @@ void AddImages(GameContent& game, const GameScale& scale, Random& random) {
         game.images.push_back({row.name, lump, Packing::Lz});
     }
     for (const RegionRow& row : HudSpriteRows()) {
+        // Each draw in a statement of its own: arguments of one call may be
+        // evaluated in any order. The height comes first, as in the recorded
+        // images.
+        const int height = random.Range(16, 48);
+        const int width = random.Range(64, 256);
         SpriteImage sprite;
-        sprite.picture = FigurePicture(random.Range(64, 256), random.Range(16, 48), 16, random);
+        sprite.picture = FigurePicture(width, height, 16, random);
         sprite.palette = PatternPalette(16, random.Next() % 1000);
         game.images.push_back({row.name, SpriteLump(sprite), Packing::Lz});
     }
@@ -439,7 +444,10 @@ Bytes TrackEvents(int notes, int keyLow, int keyHigh, Random& random) {
             case 3: events.Event(0, {kSustain, static_cast<uint8_t>(random.OneIn(2) ? 127 : 0)}); break;
             default: break;
         }
-        events.Event(static_cast<uint32_t>(random.Range(0, 4) * 24), {kNoteOn, key, static_cast<uint8_t>(random.Range(60, 127))});
+        // The velocity is drawn before the pause, as in the recorded images.
+        const auto velocity = static_cast<uint8_t>(random.Range(60, 127));
+        const auto pause = static_cast<uint32_t>(random.Range(0, 4) * 24);
+        events.Event(pause, {kNoteOn, key, velocity});
         events.Event(static_cast<uint32_t>(random.Range(1, 8) * 12), {kNoteOff, key});
     }
     return events.Event(0, {kEnd}).bytes();

@@ -1,7 +1,10 @@
 // The page: takes the ROM the user chooses or drops, shows the converter's
 // dump report, and for a supported dump the conversion's progress and then
-// both files to download. The converter itself runs in worker.js, which
-// loads it as the page opens; after that the page fetches nothing.
+// both files to download. For a dump behind a copier's header it offers, in
+// button#convert-without-header, to do the same with the image that follows
+// the header, and that image to save (a#download-mended-rom). The converter
+// itself runs in worker.js, which loads it as the page opens; after that the
+// page fetches nothing.
 //
 // Its state is #status's data-state: idle, working, done, refused (no
 // supported dump, or a file too large to be one) or error (the conversion
@@ -11,6 +14,12 @@
 // Every dump of the cartridge is 8 MiB; a file beyond this is refused
 // before it is read.
 const MAX_ROM_BYTES = 64 * 1024 * 1024;
+
+// What some copiers put in front of the cartridge image.
+const COPIER_HEADER_BYTES = 512;
+
+// The converter takes a ROM only under a name that holds one of these.
+const ROM_EXTENSIONS = ['.z64', '.n64', '.v64'];
 
 // The converter's stages in the order it reports them, each known by the
 // start of its first progress message. The bar counts the stages begun.
@@ -26,8 +35,8 @@ const STAGES = [
 const ADVICE = {
   'not-a-cartridge': 'This file holds no Nintendo 64 cartridge image. Choose the dump itself, not an ' +
     'archive, a save file or a patch.',
-  'copier-header': 'A copier put 512 bytes in front of the cartridge image. Remove them (the command in ' +
-    'the verdict does it) and choose the new file.',
+  'copier-header': 'A copier put 512 bytes in front of the cartridge image. Instead of the command in the ' +
+    'verdict, the page can leave them out: it converts the image that follows, which you can also save.',
   'another-game': 'This is a dump of another game. Choose a dump of this game\'s cartridge.',
   'over-dump': 'The file is longer than the cartridge. Its first 8 MiB may be the dump: cut the file ' +
     'there (the command in the verdict does it) and choose the new file.',
@@ -40,7 +49,9 @@ const ADVICE = {
 const $ = (id) => document.getElementById(id);
 const ui = {
   rom: $('rom'), status: $('status'), check: $('check'), checkHeading: $('check-heading'),
-  report: $('report'), advice: $('advice'), convert: $('convert'), progress: $('progress'),
+  report: $('report'), advice: $('advice'), convertWithoutHeader: $('convert-without-header'),
+  mended: $('mended'), mendedFrom: $('mended-from'), mendedRom: $('download-mended-rom'),
+  convert: $('convert'), progress: $('progress'),
   progressLabel: $('progress-label'), log: $('log'), error: $('error'), downloads: $('downloads'),
   downloadsHeading: $('downloads-heading'), timing: $('timing'),
   files: {
@@ -51,8 +62,10 @@ const ui = {
 ui.progress.max = STAGES.length + 1;
 
 const worker = new Worker('worker.js');
-// Each chosen file is a job; messages about an earlier one are ignored.
+// Each file checked is a job; messages about an earlier one are ignored.
 let currentJob = 0;
+// The current job's file: its name and its bytes (a Blob).
+let current = null;
 let stagesBegun = 0;
 
 function setStatus(state, text) {
@@ -60,17 +73,22 @@ function setStatus(state, text) {
   ui.status.textContent = text;
 }
 
-// A new file starts afresh: the previous one's report, messages and
+function removeDownload(link) {
+  if (link.href) {
+    URL.revokeObjectURL(link.href);
+  }
+  link.removeAttribute('href');
+}
+
+// A new file starts afresh: the previous one's report, messages, offer and
 // downloads are gone.
 function reset() {
   for (const { link, facts } of Object.values(ui.files)) {
-    if (link.href) {
-      URL.revokeObjectURL(link.href);
-    }
-    link.removeAttribute('href');
+    removeDownload(link);
     facts.textContent = '';
   }
-  for (const part of [ui.check, ui.convert, ui.downloads, ui.advice, ui.error]) {
+  removeDownload(ui.mendedRom);
+  for (const part of [ui.check, ui.mended, ui.convertWithoutHeader, ui.convert, ui.downloads, ui.advice, ui.error]) {
     part.hidden = true;
   }
   ui.report.textContent = ui.advice.textContent = ui.log.textContent = ui.error.textContent = '';
@@ -88,17 +106,50 @@ function refuse(advice) {
   ui.checkHeading.focus();
 }
 
-function choose(file) {
+// Checks the bytes under the name, and converts them if they are a
+// supported dump.
+function checkAndConvert(name, blob) {
   reset();
   currentJob += 1;
-  if (file.size > MAX_ROM_BYTES) {
-    const mebibytes = (file.size / (1024 * 1024)).toFixed(0);
-    refuse(`${file.name} is ${mebibytes} MiB, far larger than any dump of the cartridge (8 MiB), so the ` +
+  current = { name, blob };
+  if (blob.size > MAX_ROM_BYTES) {
+    const mebibytes = (blob.size / (1024 * 1024)).toFixed(0);
+    refuse(`${name} is ${mebibytes} MiB, far larger than any dump of the cartridge (8 MiB), so the ` +
       'page does not read it. Choose the cartridge image itself.');
     return;
   }
-  setStatus('working', `Checking ${file.name}…`);
-  worker.postMessage({ id: currentJob, file });
+  setStatus('working', `Checking ${name}…`);
+  worker.postMessage({ id: currentJob, name, blob });
+}
+
+function choose(file) {
+  checkAndConvert(file.name, file);
+}
+
+// The name of the image without its copier header: the file's, with
+// "-stripped" before the extension. The extension stays, in the lower case
+// the converter needs; a name without one the converter takes gets ".z64"
+// (the converter reads the byte order from the image, whatever the name
+// says). So the image converts here and on the command line alike.
+function mendedName(name) {
+  const dot = name.lastIndexOf('.');
+  const [stem, extension] = dot > 0 ? [name.slice(0, dot), name.slice(dot).toLowerCase()] : [name, ''];
+  return `${stem}-stripped${ROM_EXTENSIONS.includes(extension) ? extension : ROM_EXTENSIONS[0]}`;
+}
+
+// Checks, and converts if it is supported, the image behind the current
+// file's copier header, and offers it to save. The focus, on the button
+// that is gone, goes to what the page says about that image.
+function convertWithoutHeader() {
+  const { name, blob } = current;
+  const image = blob.slice(COPIER_HEADER_BYTES, blob.size, 'application/octet-stream');
+  const mended = mendedName(name);
+  checkAndConvert(mended, image);
+  ui.mendedFrom.textContent = name;
+  ui.mendedRom.href = URL.createObjectURL(image);
+  ui.mendedRom.download = ui.mendedRom.textContent = mended;
+  ui.mended.hidden = ui.check.hidden = false;
+  ui.checkHeading.focus();
 }
 
 function showReport({ text, verdict }) {
@@ -106,6 +157,7 @@ function showReport({ text, verdict }) {
   ui.check.hidden = false;
   if (verdict !== 'supported') {
     refuse(ADVICE[verdict]);
+    ui.convertWithoutHeader.hidden = verdict !== 'copier-header';
     return;
   }
   ui.convert.hidden = false;
@@ -163,6 +215,8 @@ worker.onmessage = ({ data }) => {
     HANDLERS[data.type](data);
   }
 };
+
+ui.convertWithoutHeader.addEventListener('click', convertWithoutHeader);
 
 ui.rom.addEventListener('change', () => {
   if (ui.rom.files.length > 0) {

@@ -1,8 +1,9 @@
 // The converter's thread. It loads the WebAssembly module once, as the page
-// opens, then takes one chosen file at a time: the dump report first, and
-// for a supported dump the conversion, whose progress messages go to the
-// page as the converter prints them. The page stays responsive throughout,
-// and nothing is fetched once the module has loaded.
+// opens, then takes one file at a time, as a name and its bytes (the file
+// chosen, or the image behind its copier header): the dump report first,
+// and for a supported dump the conversion, whose progress messages go to
+// the page as the converter prints them. The page stays responsive
+// throughout, and nothing is fetched once the module has loaded.
 'use strict';
 
 importScripts('murken-convert.js');
@@ -86,13 +87,13 @@ function finishConversion(module, job, failed, started) {
   });
 }
 
-onmessage = async ({ data: { id, file } }) => {
+onmessage = async ({ data: { id, name, blob } }) => {
   newestJob = id;
   const module = await converter;
-  const bytes = new Uint8Array(await file.arrayBuffer());
+  const bytes = new Uint8Array(await blob.arrayBuffer());
   if (id !== newestJob) {
     return;
   }
-  convert(module, id, file.name, bytes);
+  convert(module, id, name, bytes);
   handedOver = null;
 };
