@@ -170,7 +170,11 @@ for arch in $arches; do
         arm64) check_tarball arm64 aarch64 ;;
         s390x)
             echo "== the test suite on s390x, emulated"
-            ctest --test-dir "$repo/build-cross/s390x/build" -j "$jobs" --output-on-failure | tee "$work/s390x-ctest.log"
+            status=0
+            ctest --test-dir "$repo/build-cross/s390x/build" -j "$jobs" --output-on-failure >"$work/s390x-ctest.log" 2>&1 ||
+                status=$?
+            cat "$work/s390x-ctest.log"
+            [ "$status" = 0 ] || fail "s390x: the test suite failed under emulation"
             ;;
     esac
 done
@@ -179,5 +183,5 @@ echo "== emulated runs against the native build"
 cat "$summary"
 if [ -f "$work/s390x-ctest.log" ]; then
     grep -E 'tests passed|tests failed' "$work/s390x-ctest.log" | tail -n 1
-    echo "skipped on s390x: $(grep -c 'Skipped' "$work/s390x-ctest.log" || true)"
+    echo "skipped on s390x: $(grep -c '(Skipped)$' "$work/s390x-ctest.log" || true)"
 fi

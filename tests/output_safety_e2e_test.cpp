@@ -273,6 +273,7 @@ void ExpectDurableOrder(const std::vector<std::string>& trace) {
 
 TEST(OutputSafety, DataIsFlushedBeforeTheNameAppearsAndTheDirectoryAfter) {
     SKIP_WITHOUT_LINUX_PROGRAM("strace");
+    SKIP_UNDER_EMULATION("strace would trace the emulator's system calls, not the converter's");
     for (const bool withEarlierOutputs : {false, true}) {
         // One thread flushes each file in its turn; more flush each file
         // aside as soon as it is complete.
@@ -297,6 +298,7 @@ TEST(OutputSafety, DataIsFlushedBeforeTheNameAppearsAndTheDirectoryAfter) {
 // each in a few large writes rather than one per piece.
 TEST(OutputSafety, BothFilesAreWrittenBeforeTheirTurns) {
     SKIP_WITHOUT_LINUX_PROGRAM("strace");
+    SKIP_UNDER_EMULATION("strace would trace the emulator's system calls, not the converter's");
     const std::optional<GoodRun> good = TracedGoodRun(false);
     ASSERT_TRUE(good);
     const OutputCalls& iwad = good->outputs.iwad;
@@ -355,6 +357,7 @@ TEST(OutputSafety, ASuccessLineFollowsItsFileInPlace) {
 // file, never a stray one.
 TEST(OutputSafety, AKillAtAnyMomentOfTheWritingLeavesOnlyWholeFiles) {
     SKIP_WITHOUT_LINUX_PROGRAM("strace");
+    SKIP_UNDER_EMULATION("strace would trace the emulator's system calls, not the converter's");
     const std::optional<GoodRun> good = TracedGoodRun(true);
     ASSERT_TRUE(good);
     // Each output's writes by their number among all writes (the console's
@@ -411,6 +414,7 @@ TEST(OutputSafety, AKillAtAnyMomentOfTheWritingLeavesOnlyWholeFiles) {
 // hidden files vanish with the process.
 TEST(OutputSafety, AFailureAheadIsWrittenAgainInTurnAndANameInTheWayFailsInTurn) {
     SKIP_WITHOUT_LINUX_PROGRAM("strace");
+    SKIP_UNDER_EMULATION("strace would trace the emulator's system calls, not the converter's");
     const std::optional<GoodRun> good = TracedGoodRun(true);
     ASSERT_TRUE(good);
     const std::vector<size_t> writes = CallsOf(good->traced.trace, "write");
@@ -451,6 +455,7 @@ TEST(OutputSafety, AFailureAheadIsWrittenAgainInTurnAndANameInTheWayFailsInTurn)
 // before it is renamed.
 TEST(OutputSafety, WithoutUnnamedFilesEachFileGoesThroughANamedTemporaryInItsTurn) {
     SKIP_WITHOUT_LINUX_PROGRAM("strace");
+    SKIP_UNDER_EMULATION("strace would trace the emulator's system calls, not the converter's");
     ScratchDir dir;
     Prepare(dir, true);
     const TracedRun named = RunTraced(
