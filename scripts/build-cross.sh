@@ -15,8 +15,8 @@
 # zlib and libpng come from Debian's source packages (the versions this
 # machine has installed, as far as they are served), GoogleTest from the
 # googletest package's sources; each is built once per architecture into
-# build-cross/ARCH/deps (delete it to rebuild). Compiler warnings are errors,
-# as in every build.
+# build-deps/linux-ARCH (delete it to rebuild; MURKEN_DEPS_DIR names another
+# place than build-deps). Compiler warnings are errors, as in every build.
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 arch=${1:-}
@@ -34,7 +34,8 @@ case "$arch" in
         ;;
 esac
 out=$repo/build-cross/$arch
-deps=$out/deps
+deps_root=${MURKEN_DEPS_DIR:-$repo/build-deps}
+deps=$deps_root/linux-$arch
 toolchain=$repo/cmake/linux-$arch.cmake
 jobs=$(nproc 2>/dev/null || echo 2)
 
@@ -43,8 +44,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 if [ ! -f "$deps/lib/libpng.a" ]; then
     echo "== zlib and libpng from Debian's source packages, for $arch"
-    "$repo/scripts/debian-source.sh" "$repo/build-cross/sources" zlib libpng1.6
-    build_libraries "$triplet-gcc" "$triplet-ar" "$repo/build-cross/sources" "$deps"
+    "$repo/scripts/debian-source.sh" "$deps_root/sources" zlib libpng1.6
+    build_libraries "$triplet-gcc" "$triplet-ar" "$deps_root/sources" "$deps"
 fi
 if [ "$tests" = ON ] && [ ! -f "$deps/lib/libgtest.a" ]; then
     echo "== GoogleTest from Debian's googletest package, for $arch"

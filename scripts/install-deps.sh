@@ -22,6 +22,9 @@
 #   scripts/install-deps.sh other-release
 #                                    what making a root of another Debian
 #                                    release needs (debootstrap)
+#   scripts/install-deps.sh diffoscope
+#                                    Debian's diffoscope, which shows how two
+#                                    builds of a release differ
 set -eu
 
 options=""
@@ -58,6 +61,10 @@ libz-mingw-w64-dev wine64 wine zip unzip"
         options="--no-install-recommends"
         ;;
     other-release) packages="debootstrap" ;;
+    diffoscope)
+        packages="diffoscope-minimal"
+        options="--no-install-recommends"
+        ;;
     *)
         # The outputs' real consumers: pngcheck, fluidsynth, timidity (whose
         # own configuration, always read, needs fluid-soundfont-gm's),

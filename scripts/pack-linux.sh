@@ -5,16 +5,12 @@
 # writes DIST_DIR/murken-convert-<version>-linux-<ARCH>.tar.gz, holding under
 # one folder of that name the executable BUILD_DIR/EXECUTABLE (stripped with
 # the strip of the build's toolchain) as murken-convert, Content/, the manual
-# page, README and LICENSE. The archive depends on the files alone:
-# entries sorted, owned by root, modes 0755 and 0644 whatever the umask, every
-# time the commit's (SOURCE_DATE_EPOCH, by default the time of the commit
-# checked out), gzip without a name or time.
+# page, README and LICENSE, packed by scripts/reproducible-tar.sh.
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$1 executable=$2 arch=$3 dist=$4
 strip=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$build/CMakeCache.txt")
 version=$(sed -n 's/^project(murken-convert VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
-epoch=${SOURCE_DATE_EPOCH:-$(git -C "$repo" log -1 --format=%ct 2>/dev/null || echo 0)}
 name=murken-convert-$version-linux-$arch
 
 stage=$(mktemp -d)
@@ -25,7 +21,5 @@ cp "$repo"/Content/* "$stage/$name/Content/"
 cp "$repo/doc/murken-convert.1" "$stage/$name/murken-convert.1"
 sed -e "s/@VERSION@/$version/g" -e "s/@ARCH@/$arch/g" "$repo/doc/linux-readme.txt" >"$stage/$name/README"
 cp "$repo/LICENSE" "$stage/$name/LICENSE"
-chmod -R u=rwX,go=rX "$stage/$name"
-tar -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$epoch" --format=gnu -cf - "$name" |
-    gzip -9n >"$dist/$name.tar.gz"
+"$repo/scripts/reproducible-tar.sh" "$stage" "$name" "$dist/$name.tar.gz"
 echo "$dist/$name.tar.gz"
