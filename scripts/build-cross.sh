@@ -39,7 +39,7 @@ deps=$deps_root/linux-$arch
 toolchain=$repo/cmake/linux-$arch.cmake
 jobs=$(nproc 2>/dev/null || echo 2)
 
-"$repo/scripts/install-deps.sh" cross "$triplet"
+"$repo/scripts/install-deps.sh" cross
 . "$repo/scripts/libraries.sh"
 
 if [ ! -f "$deps/lib/libpng.a" ]; then

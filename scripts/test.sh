@@ -77,7 +77,16 @@ run_step() {
     esac
 }
 
-"$repo/scripts/install-deps.sh"
+# Every package the steps need, in one apt-get run.
+sets=tests
+for step in $steps; do
+    case "$step" in
+        windows | web | cross | other-release) sets="$sets $step" ;;
+        reproducible) sets="$sets web windows cross other-release" ;;
+    esac
+done
+# shellcheck disable=SC2086
+"$repo/scripts/install-deps.sh" $sets
 times=""
 started=$(date +%s)
 for step in $steps; do
