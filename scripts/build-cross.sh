@@ -60,11 +60,13 @@ echo "== the converter for $arch, static"
 # (libinstpatch's through a small program of the native test build in
 # build/, when there is one), which an emulated process starts like any
 # other.
-instpatch=$repo/build/tests/murken-instpatch-check
-[ -x "$instpatch" ] || instpatch=
+tests_options=
+if [ "$tests" = ON ] && [ -x "$repo/build/tests/murken-instpatch-check" ]; then
+    tests_options=-DMURKEN_HOST_INSTPATCH_CHECK=$repo/build/tests/murken-instpatch-check
+fi
 cmake -S "$repo" -B "$out/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DMURKEN_CROSS_PREFIX="$deps" \
     -DCMAKE_BUILD_TYPE=Release -DMURKEN_STATIC=ON -DMURKEN_WERROR=ON -DMURKEN_BUILD_TESTS="$tests" \
-    -DMURKEN_BUILD_BENCHMARKS=OFF -DMURKEN_HOST_INSTPATCH_CHECK="$instpatch" \
+    -DMURKEN_BUILD_BENCHMARKS=OFF $tests_options \
     -DZLIB_LIBRARY="$deps/lib/libz.a" -DZLIB_INCLUDE_DIR="$deps/include" \
     -DPNG_LIBRARY="$deps/lib/libpng.a" -DPNG_PNG_INCLUDE_DIR="$deps/include" >/dev/null
 cmake --build "$out/build" -j "$jobs"

@@ -72,6 +72,7 @@ echo "== the page"
 "$source/scripts/build-web.sh" >/dev/null
 mkdir -p "$work/web/$name-web"
 cp "$source"/build-web/dist/* "$work/web/$name-web/"
+chmod 0644 "$work/web/$name-web"/*  # a page holds no program to run
 "$source/scripts/reproducible-tar.sh" "$work/web" "$name-web" "$dist/$name-web.tar.gz"
 
 cd "$dist"
