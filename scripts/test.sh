@@ -67,7 +67,10 @@ run_step() {
         windows) "$repo/scripts/test-windows.sh" "$repo/build" ;;
         web) "$repo/scripts/test-web.sh" "$repo/build" ;;
         cross) "$repo/scripts/test-cross.sh" "$repo/build" ;;
-        other-release) "$repo/scripts/test-other-release.sh" ;;
+        other-release)
+            wait "$preparing" || { cat "$repo/build-other-release/prepare.log" >&2; exit 1; }
+            "$repo/scripts/test-other-release.sh" run
+            ;;
         reproducible) "$repo/scripts/test-reproducible.sh" ;;
         fuzz) "$repo/scripts/fuzz.sh" "${MURKEN_FUZZ_SECONDS:-45}" ;;
         *)
@@ -87,6 +90,15 @@ for step in $steps; do
 done
 # shellcheck disable=SC2086
 "$repo/scripts/install-deps.sh" $sets
+# The other release's root is made, and its packages installed, while the
+# first steps keep the processors busy.
+case " $steps " in
+    *" other-release "*)
+        mkdir -p "$repo/build-other-release"
+        "$repo/scripts/test-other-release.sh" prepare >"$repo/build-other-release/prepare.log" 2>&1 &
+        preparing=$!
+        ;;
+esac
 times=""
 started=$(date +%s)
 for step in $steps; do
