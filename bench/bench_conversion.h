@@ -7,14 +7,5 @@
 // formatted, then dropped.
 
 #include <filesystem>
-#include <string_view>
-
-#include "common/log.h"
-
-// Progress messages formatted as the command line's are, then dropped.
-class DiscardedMessages : public common::MessageSink {
-public:
-    void Write(std::string_view) override {}
-};
 
 void ConvertLikeTheCommandLine(const std::filesystem::path& image, unsigned jobs);

@@ -17,6 +17,7 @@
 #include "common/error.h"
 #include "common/input_file.h"
 #include "support/gfx_builder.h"
+#include "support/in_process.h"
 #include "support/sound_builder.h"
 #include "support/structured_game.h"
 
@@ -53,8 +54,8 @@ Outcome ConvertWithJobs(const Bytes& image, const app::ContentReader& readConten
     Outcome outcome;
     try {
         const app::ConvertedFiles files = app::Convert(std::move(input), log);
-        outcome.iwad = files.iwad.Joined();
-        outcome.soundFont = files.soundFont.Joined();
+        outcome.iwad = Joined(files.iwad);
+        outcome.soundFont = Joined(files.soundFont);
     } catch (const common::Error& error) {
         log.Printf("ERROR: %s", error.what());
     }

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/output_files.h"
+#include "cli/output_files.h"
 #include "common/log.h"
 #include "support/game_builder.h"
 #include "support/run_converter.h"
@@ -334,12 +334,12 @@ TEST(OutputSafety, ASuccessLineFollowsItsFileInPlace) {
         app::ConvertedFiles files;
         files.iwad.pieces = {Bytes(2, 'M'), Bytes(3, 'M')};
         files.soundFont.pieces = {Bytes(5, 'R')};
-        app::OutputsWrittenBehind behind(dir.path().string(), true);
+        cli::OutputsWrittenAhead writtenAhead(dir.path().string(), true);
         if (ahead) {
-            files.soundFont.HandTo(behind.soundFont);
-            files.iwad.HandTo(behind.iwad);
+            files.soundFont.HandTo(writtenAhead.soundFont);
+            files.iwad.HandTo(writtenAhead.iwad);
         }
-        app::WriteOutputs(files, dir.path().string(), log, &behind);
+        cli::WriteOutputs(files, dir.path().string(), {log, log}, &writtenAhead);
         EXPECT_EQ(checker.seen, (std::vector<std::string>{"Writing IWAD File...\n\n",
                                                           "Sucessfully created " + dir.path().string() + "/MURKEN.WAD\n",
                                                           "Writing Soundfont File...\n\n",

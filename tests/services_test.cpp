@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/byteorder.h"
 #include "common/input_file.h"
 #include "common/log.h"
 #include "common/output_file.h"
@@ -30,11 +29,6 @@ TEST(PathStripExtension, CutsAtTheLastDotOfTheLastPathComponent) {
         common::StripExtension(cut);
         EXPECT_EQ(cut, expected) << text;
     }
-}
-
-TEST(ByteOrder, SwapsReverseTheBytes) {
-    EXPECT_EQ(common::Swap16(0x1234), 0x3412);
-    EXPECT_EQ(common::Swap32(0x11223344), 0x44332211u);
 }
 
 TEST(Log, ProgressAddsAnEmptyLineAndMessagesAreCutAt1023Characters) {

@@ -1,12 +1,14 @@
 #pragma once
 
 // Runs stages of the converter inside the test process, on values built by
-// the test: a loaded cartridge and its embedded IWAD, or a sound image.
+// the test: a loaded cartridge and its embedded IWAD, or a sound image; and
+// reads what they return.
 
 #include <memory>
 #include <string>
 
 #include "common/error.h"
+#include "common/file_contents.h"
 #include "common/log.h"
 #include "rom/cartridge.h"
 #include "rom/iwad.h"
@@ -43,6 +45,9 @@ std::string FatalMessageOf(Action&& action) {
     }
     return "";
 }
+
+// An output file's bytes, its pieces joined.
+Bytes Joined(const common::FileContents& file);
 
 // A log whose messages stay out of the test's output.
 using QuietLog = common::CollectingLog;
