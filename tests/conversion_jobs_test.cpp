@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -15,7 +14,6 @@
 
 #include "app/conversion.h"
 #include "common/error.h"
-#include "common/input_file.h"
 #include "support/gfx_builder.h"
 #include "support/in_process.h"
 #include "support/sound_builder.h"
@@ -38,7 +36,7 @@ app::ContentReader ContentWithout(const std::string& missing) {
         if (path == missing) {
             common::Fail("Couldn't read file %s", path.c_str());
         }
-        return common::ReadInputFile((std::filesystem::path(MURKEN_CONTENT_DIR).parent_path() / path).string());
+        return ReadSourceContent(path);
     };
 }
 

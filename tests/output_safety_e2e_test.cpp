@@ -13,8 +13,10 @@
 #endif
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -586,13 +588,78 @@ TEST(OutputSafety, WithoutUnnamedFilesEachFileGoesThroughANamedTemporaryInItsTur
     }
 }
 
-#ifdef __linux__
-// A disk that is really full: a small file system of its own (tmpfs) with
-// room for the earlier outputs, the new IWAD and half the new SoundFont.
-// Whatever was written ahead is given up, and the run ends as one that
-// writes each file in its turn: the new IWAD in place and reported, then
-// the SoundFont's write refused with its count, the earlier SoundFont left.
+// ---- A full disk ---------------------------------------------------------
+
+// The converter run in `dir` with `jobs`, writing into `outputs`, through
+// `launcher` (the program and arguments that start it, or none).
+RunResult RunInto(const ScratchDir& dir, const std::string& outputs, const char* jobs,
+                  std::vector<std::string> launcher = {}) {
+    std::vector<std::string> arguments = {"--jobs", jobs, "-o", outputs, "game.z64"};
+    if (launcher.empty()) {
+        return RunProgram(kFixtureExe, arguments, dir.path());
+    }
+    const std::string program = launcher.front();
+    launcher.erase(launcher.begin());
+    launcher.push_back(kFixtureExe);
+    launcher.insert(launcher.end(), arguments.begin(), arguments.end());
+    return RunProgram(program, launcher, dir.path());
+}
+
+// A disk with room for the new IWAD and half the new SoundFont, besides the
+// earlier outputs, in `disk` below `dir`; `run` converts into it. Whatever
+// was written ahead is given up, which frees its room, and the run ends as
+// one that writes each file in its turn: the new IWAD in place and
+// reported, then the SoundFont's write refused with its count, the earlier
+// SoundFont left; the same for any number of jobs.
+void ExpectTheSoundFontsTurnToFail(const ScratchDir& dir, const fs::path& disk,
+                                   const std::function<RunResult(const char* jobs)>& run) {
+    const Images& images = TestImages();
+    const std::string written = images.console.substr(0, images.console.find("Sucessfully created ./ROVAROD.SF2"));
+    const std::string expected =
+        std::regex_replace(written, std::regex("created \\./"), "created " + disk.filename().string() + "/");
+    std::optional<std::string> firstRun;
+    for (const char* jobs : {"1", "2", "8"}) {
+        SCOPED_TRACE(std::string(jobs) + " jobs");
+        PutEarlierOutputs(dir, disk);
+        const RunResult result = run(jobs);
+        EXPECT_EQ(result.exitStatus, 1);
+        ASSERT_TRUE(result.output.starts_with(expected)) << result.output.substr(0, 400);
+        EXPECT_TRUE(std::regex_match(result.output.substr(expected.size()),
+                                     std::regex("ERROR: File_Write: Miscounted -?[0-9]+ < [0-9]+\n")))
+            << result.output.substr(expected.size());
+        EXPECT_EQ(result.output, firstRun.value_or(result.output)) << "the same count whatever the number of jobs";
+        firstRun = result.output;
+        EXPECT_TRUE(dir.ReadFile(disk.filename().string() + "/MURKEN.WAD") == images.newIwad);
+        EXPECT_TRUE(dir.ReadFile(disk.filename().string() + "/ROVAROD.SF2") == images.earlierSoundFont);
+        EXPECT_EQ(Entries(disk), (std::set<std::string>{"MURKEN.WAD", "ROVAROD.SF2"}));
+        fs::permissions(disk / "MURKEN.WAD", fs::perms::owner_write, fs::perm_options::add);
+        fs::permissions(disk / "ROVAROD.SF2", fs::perms::owner_write, fs::perm_options::add);
+        fs::remove(disk / "MURKEN.WAD");
+        fs::remove(disk / "ROVAROD.SF2");
+    }
+}
+
+// The disk of a preloaded library, for anyone: it counts the room the
+// files the converter makes take, and gives back that of a file dropped.
 TEST(OutputSafety, AFullDiskFailsInTheTurnOfTheFileThatDoesNotFit) {
+    SKIP_WITHOUT_LINUX_PROGRAM("env");
+    ScratchDir dir;
+    Prepare(dir, false);
+    const fs::path disk = dir / "disk";
+    fs::create_directory(disk);
+    const Images& images = TestImages();
+    const std::string room = std::to_string(images.newIwad.size() + images.newSoundFont.size() / 2);
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const std::vector<std::string> launcher = {
+        "/usr/bin/env", "LD_PRELOAD=" MURKEN_SMALL_DISK_LIBRARY, "MURKEN_DISK_ROOM=" + room,
+        "ASAN_OPTIONS=" + std::string(sanitizerOptions != nullptr ? sanitizerOptions : "") + ":verify_asan_link_order=0"};
+    ExpectTheSoundFontsTurnToFail(dir, disk, [&](const char* jobs) { return RunInto(dir, "disk", jobs, launcher); });
+}
+
+#ifdef __linux__
+// A disk that is really full: a small file system of its own (tmpfs), with
+// room for the earlier outputs besides.
+TEST(OutputSafety, AReallyFullDiskFailsInTheTurnOfTheFileThatDoesNotFit) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "mounting a small file system needs root";
     }
@@ -612,28 +679,7 @@ TEST(OutputSafety, AFullDiskFailsInTheTurnOfTheFileThatDoesNotFit) {
         const fs::path& at;
         ~Unmount() { umount(at.c_str()); }
     } unmount{disk};
-    const std::string written = images.console.substr(0, images.console.find("Sucessfully created ./ROVAROD.SF2"));
-    std::optional<std::string> firstRun;
-    for (const char* jobs : {"1", "2", "8"}) {
-        SCOPED_TRACE(std::string(jobs) + " jobs");
-        PutEarlierOutputs(dir, disk);
-        const RunResult run = RunProgram(kFixtureExe, {"--jobs", jobs, "-o", "disk", "game.z64"}, dir.path());
-        EXPECT_EQ(run.exitStatus, 1);
-        const std::string expected = std::regex_replace(written, std::regex("created \\./"), "created disk/");
-        ASSERT_TRUE(run.output.starts_with(expected)) << run.output.substr(expected.size() - 200);
-        EXPECT_TRUE(std::regex_match(run.output.substr(expected.size()),
-                                     std::regex("ERROR: File_Write: Miscounted -?[0-9]+ < [0-9]+\n")))
-            << run.output.substr(expected.size());
-        EXPECT_EQ(run.output, firstRun.value_or(run.output)) << "the same count whatever the number of jobs";
-        firstRun = run.output;
-        EXPECT_EQ(dir.ReadFile("disk/MURKEN.WAD"), images.newIwad);
-        EXPECT_EQ(dir.ReadFile("disk/ROVAROD.SF2"), images.earlierSoundFont);
-        EXPECT_EQ(Entries(disk), (std::set<std::string>{"MURKEN.WAD", "ROVAROD.SF2"}));
-        fs::permissions(disk / "MURKEN.WAD", fs::perms::owner_write, fs::perm_options::add);
-        fs::permissions(disk / "ROVAROD.SF2", fs::perms::owner_write, fs::perm_options::add);
-        fs::remove(disk / "MURKEN.WAD");
-        fs::remove(disk / "ROVAROD.SF2");
-    }
+    ExpectTheSoundFontsTurnToFail(dir, disk, [&](const char* jobs) { return RunInto(dir, "disk", jobs); });
 }
 #endif
 

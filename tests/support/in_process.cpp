@@ -1,10 +1,17 @@
 #include "support/in_process.h"
 
+#include <filesystem>
 #include <vector>
+
+#include "common/input_file.h"
 
 LoadedGame::LoadedGame(const Bytes& image, const std::string& fileName, const rom::CartridgeTable& table)
     : cartridge_(std::make_unique<rom::Cartridge>(rom::LoadCartridge(image, fileName, table))),
       iwad_(std::make_unique<rom::EmbeddedIwad>(*cartridge_)) {}
+
+std::vector<uint8_t> ReadSourceContent(const std::string& path) {
+    return common::ReadInputFile((std::filesystem::path(MURKEN_CONTENT_DIR).parent_path() / path).string());
+}
 
 Bytes Joined(const common::FileContents& file) {
     Bytes bytes;

@@ -4,8 +4,10 @@
 // the test: a loaded cartridge and its embedded IWAD, or a sound image; and
 // reads what they return.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/error.h"
 #include "common/file_contents.h"
@@ -45,6 +47,10 @@ std::string FatalMessageOf(Action&& action) {
     }
     return "";
 }
+
+// A Content file of the source tree, by the name the converter asks for
+// ("Content/<name>"), as app::ContentReader reads one.
+std::vector<uint8_t> ReadSourceContent(const std::string& path);
 
 // An output file's bytes, its pieces joined.
 Bytes Joined(const common::FileContents& file);
