@@ -1,5 +1,3 @@
-#include <utility>
-
 #include "bench_conversion.h"
 
 #include "cli/output_files.h"
@@ -12,10 +10,14 @@ void ConvertLikeTheCommandLine(const std::filesystem::path& image, unsigned jobs
     common::TuneTheHeap();
     common::DiscardedMessages sink;
     common::Log log(sink);
+    cli::ConvertIntoDirectory(BenchConversion(image, jobs), ".", {log, log});
+}
+
+app::ConversionInput BenchConversion(const std::filesystem::path& image, unsigned jobs) {
     app::ConversionInput input;
     input.romPath = image.string();
     input.romFile = common::ReadInputFile(input.romPath);
     input.cartridges = &rom::FixtureCartridges();
     input.jobs = jobs;
-    cli::ConvertIntoDirectory(std::move(input), ".", {log, log});
+    return input;
 }

@@ -8,4 +8,10 @@
 
 #include <filesystem>
 
+#include "app/conversion.h"
+
 void ConvertLikeTheCommandLine(const std::filesystem::path& image, unsigned jobs);
+
+// The conversion's input as the command line makes it: the ROM read from
+// `image`, the test build's cartridges, `jobs`.
+app::ConversionInput BenchConversion(const std::filesystem::path& image, unsigned jobs);

@@ -257,11 +257,7 @@ app::ConvertedFiles ConvertTimingStages(const fs::path& image, StageClock& clock
     common::Log log(messages);
     FileCompletion iwad(clock, kAssembly);
     FileCompletion soundFont(clock, kSoundFontFile);
-    app::ConversionInput input;
-    input.romPath = image.string();
-    input.romFile = common::ReadInputFile(input.romPath);
-    input.cartridges = &rom::FixtureCartridges();
-    input.jobs = 1;
+    app::ConversionInput input = BenchConversion(image, 1);
     input.iwadStream = &iwad;
     input.soundFontStream = &soundFont;
     return app::Convert(std::move(input), log);

@@ -9,7 +9,6 @@
 
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/conversion.h"
@@ -43,15 +42,9 @@ app::ContentReader ContentWithout(const std::string& missing) {
 Outcome ConvertWithJobs(const Bytes& image, const app::ContentReader& readContent, unsigned jobs) {
     common::CollectingLog messages;
     common::Log& log = messages.log();
-    app::ConversionInput input;
-    input.romFile = image;
-    input.romPath = "game.z64";
-    input.cartridges = &rom::FixtureCartridges();
-    input.readContent = readContent;
-    input.jobs = jobs;
     Outcome outcome;
     try {
-        const app::ConvertedFiles files = app::Convert(std::move(input), log);
+        const app::ConvertedFiles files = app::Convert(FixtureConversion(image, jobs, readContent), log);
         outcome.iwad = Joined(files.iwad);
         outcome.soundFont = Joined(files.soundFont);
     } catch (const common::Error& error) {

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <numeric>
 #include <string>
-#include <utility>
+#include <iterator>
 #include <vector>
 
 #include "app/conversion.h"
@@ -90,17 +90,8 @@ TEST(FilesWrittenAhead, ASamplePoolLargerThanAGatheredWriteLandsInItsPlace) {
     fixture::GameScale scale = fixture::SmallScale();
     scale.sampleBytes = 128 << 10;
     const Bytes image = fixture::StructuredImage(scale);
-    auto input = [&](unsigned jobs) {
-        app::ConversionInput conversion;
-        conversion.romFile = image;
-        conversion.romPath = "game.z64";
-        conversion.cartridges = &rom::FixtureCartridges();
-        conversion.readContent = ReadSourceContent;
-        conversion.jobs = jobs;
-        return conversion;
-    };
     QuietLog quiet;
-    const app::ConvertedFiles inTurn = app::Convert(input(1), quiet.log());
+    const app::ConvertedFiles inTurn = app::Convert(FixtureConversion(image, 1), quiet.log());
     ASSERT_GT(inTurn.soundFont.pieces.size(), 1u);
     ASSERT_LT(inTurn.soundFont.pieces.front().size(), kGatheredWrite);
     ASSERT_TRUE(std::any_of(inTurn.soundFont.pieces.begin(), inTurn.soundFont.pieces.end(),
@@ -108,7 +99,7 @@ TEST(FilesWrittenAhead, ASamplePoolLargerThanAGatheredWriteLandsInItsPlace) {
     for (const unsigned jobs : {1u, 3u}) {
         SCOPED_TRACE(std::to_string(jobs) + " jobs");
         ScratchDir dir;
-        cli::ConvertIntoDirectory(input(jobs), dir.path().string(), {quiet.log(), quiet.log()});
+        cli::ConvertIntoDirectory(FixtureConversion(image, jobs), dir.path().string(), {quiet.log(), quiet.log()});
         EXPECT_TRUE(dir.ReadFile("ROVAROD.SF2") == Joined(inTurn.soundFont));
         EXPECT_TRUE(dir.ReadFile("MURKEN.WAD") == Joined(inTurn.iwad));
     }

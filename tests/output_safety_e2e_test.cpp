@@ -563,7 +563,7 @@ TEST(OutputSafety, WithoutUnnamedFilesEachFileGoesThroughANamedTemporaryInItsTur
     ScratchDir dir;
     Prepare(dir, true);
     const TracedRun named = RunTraced(
-        dir, {"-E", "LD_PRELOAD=" MURKEN_NO_UNNAMED_FILES_LIBRARY, "-E",
+        dir, {"-E", "LD_PRELOAD=" MURKEN_FILE_SYSTEM_LIBRARY, "-E", "MURKEN_NO_UNNAMED_FILES=1", "-E",
               "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0", "-e", "trace=openat,write,fsync,rename,unlink"});
     ASSERT_EQ(named.run.exitStatus, 0) << named.run.output << named.run.errors;
     EXPECT_EQ(named.run.output, TestImages().console);
@@ -651,7 +651,7 @@ TEST(OutputSafety, AFullDiskFailsInTheTurnOfTheFileThatDoesNotFit) {
     const std::string room = std::to_string(images.newIwad.size() + images.newSoundFont.size() / 2);
     const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
     const std::vector<std::string> launcher = {
-        "/usr/bin/env", "LD_PRELOAD=" MURKEN_SMALL_DISK_LIBRARY, "MURKEN_DISK_ROOM=" + room,
+        "/usr/bin/env", "LD_PRELOAD=" MURKEN_FILE_SYSTEM_LIBRARY, "MURKEN_DISK_ROOM=" + room,
         "ASAN_OPTIONS=" + std::string(sanitizerOptions != nullptr ? sanitizerOptions : "") + ":verify_asan_link_order=0"};
     ExpectTheSoundFontsTurnToFail(dir, disk, [&](const char* jobs) { return RunInto(dir, "disk", jobs, launcher); });
 }

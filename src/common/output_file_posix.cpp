@@ -39,22 +39,6 @@ bool UnnamedFilesUnsupported(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
-// Every signal but SIGKILL and SIGSTOP waits while it lives.
-class AllSignalsHeld {
-public:
-    AllSignalsHeld() {
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &previous_);
-    }
-    ~AllSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    AllSignalsHeld(const AllSignalsHeld&) = delete;
-    AllSignalsHeld& operator=(const AllSignalsHeld&) = delete;
-
-private:
-    sigset_t previous_{};
-};
-
 class PosixHiddenFile final : public HiddenFile {
 public:
     // An unnamed file, or one under the temporary name given, made while
@@ -166,19 +150,18 @@ private:
     // complete file under its temporary name in that instant, for the next
     // output file to remove.
     bool LinkUnnamed() {
-        const AllSignalsHeld meanwhile;
-        if (LinkAs(target_)) {
-            return true;
+        sigset_t all;
+        sigset_t previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &previous);
+        const bool named = LinkAs(target_) || (errno == EEXIST && LinkAsTemporary() &&
+                                               rename(temporary_.c_str(), target_.c_str()) == 0);
+        if (!named && !temporary_.empty()) {
+            unlink(temporary_.c_str());
+            temporary_.clear();
         }
-        if (errno != EEXIST || !LinkAsTemporary()) {
-            return false;
-        }
-        if (rename(temporary_.c_str(), target_.c_str()) == 0) {
-            return true;
-        }
-        unlink(temporary_.c_str());
-        temporary_.clear();
-        return false;
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        return named;
     }
 
     std::string target_;

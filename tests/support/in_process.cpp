@@ -1,6 +1,7 @@
 #include "support/in_process.h"
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "common/input_file.h"
@@ -11,6 +12,16 @@ LoadedGame::LoadedGame(const Bytes& image, const std::string& fileName, const ro
 
 std::vector<uint8_t> ReadSourceContent(const std::string& path) {
     return common::ReadInputFile((std::filesystem::path(MURKEN_CONTENT_DIR).parent_path() / path).string());
+}
+
+app::ConversionInput FixtureConversion(const Bytes& image, unsigned jobs, app::ContentReader readContent) {
+    app::ConversionInput input;
+    input.romFile = image;
+    input.romPath = "game.z64";
+    input.cartridges = &rom::FixtureCartridges();
+    input.readContent = std::move(readContent);
+    input.jobs = jobs;
+    return input;
 }
 
 Bytes Joined(const common::FileContents& file) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/content_reader.h"
+#include "app/conversion.h"
 #include "common/error.h"
 #include "common/file_contents.h"
 #include "common/log.h"
@@ -51,6 +53,12 @@ std::string FatalMessageOf(Action&& action) {
 // A Content file of the source tree, by the name the converter asks for
 // ("Content/<name>"), as app::ContentReader reads one.
 std::vector<uint8_t> ReadSourceContent(const std::string& path);
+
+// A conversion of a fixture image as the test executable runs it (under the
+// name game.z64, with the fixture cartridge table) on `jobs` threads, with
+// the source tree's Content files unless `readContent` reads others.
+app::ConversionInput FixtureConversion(const Bytes& image, unsigned jobs,
+                                       app::ContentReader readContent = ReadSourceContent);
 
 // An output file's bytes, its pieces joined.
 Bytes Joined(const common::FileContents& file);

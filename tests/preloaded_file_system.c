@@ -1,9 +1,17 @@
-/* Preloaded into the converter by the output safety tests: a disk with room
- * for MURKEN_DISK_ROOM bytes of new files, as a small file system has, for
- * anyone (mounting one needs root). The files the converter creates take
- * room as they grow; an unnamed file that is closed without a name gives
- * its room back, as the file system frees it. A write that does not fit
- * writes what fits, and the next one fails with ENOSPC, as on a full disk.
+/* Preloaded into the converter by the output safety tests: the file system
+ * the outputs go to, as the test chooses it through the environment.
+ *
+ *   MURKEN_NO_UNNAMED_FILES  one that cannot make unnamed files, as some
+ *                            cannot (O_TMPFILE refused with EOPNOTSUPP)
+ *   MURKEN_DISK_ROOM=N       one with room for N bytes of new files, as a
+ *                            small disk has, for anyone (mounting one needs
+ *                            root): the files the converter makes take room
+ *                            as they grow, and an unnamed file closed
+ *                            without a name gives its room back, as the
+ *                            file system frees it; a write that does not
+ *                            fit writes what fits, and the next one fails
+ *                            with ENOSPC
+ *
  * Every other call goes through as it is. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -19,39 +27,36 @@
 enum { kMaxDescriptors = 1024 };
 
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-static off_t used;                     /* the room the files made so far take */
-static char made[kMaxDescriptors];     /* the descriptors of the files made */
-
-static off_t Room(void) {
-    const char* room = getenv("MURKEN_DISK_ROOM");
-    return room == NULL ? 0 : (off_t)strtoll(room, NULL, 10);
-}
+static off_t used;                  /* the room the files made so far take */
+static char made[kMaxDescriptors];  /* the descriptors of the files made */
 
 static void* Real(const char* name) {
     return dlsym(RTLD_NEXT, name);
 }
 
-static void NoteMade(int descriptor) {
-    if (descriptor >= 0 && descriptor < kMaxDescriptors) {
-        pthread_mutex_lock(&lock);
-        made[descriptor] = 1;
-        pthread_mutex_unlock(&lock);
-    }
+/* The room for new files; -1 for a disk that does not run full. */
+static off_t Room(void) {
+    const char* room = getenv("MURKEN_DISK_ROOM");
+    return room == NULL ? -1 : (off_t)strtoll(room, NULL, 10);
 }
 
 static int Made(int descriptor) {
     return descriptor >= 0 && descriptor < kMaxDescriptors && made[descriptor];
 }
 
-static int Creates(int flags) {
-    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
-}
-
-static int OpenAs(const char* name, const char* path, int flags, va_list rest) {
-    const mode_t mode = Creates(flags) ? va_arg(rest, mode_t) : 0;
+static int Open(const char* name, const char* path, int flags, va_list rest) {
+    const int unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+    const int creates = unnamed || (flags & O_CREAT) != 0;
+    const mode_t mode = creates ? va_arg(rest, mode_t) : 0;
+    if (unnamed && getenv("MURKEN_NO_UNNAMED_FILES") != NULL) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
     const int descriptor = ((int (*)(const char*, int, ...))Real(name))(path, flags, mode);
-    if (Creates(flags)) {
-        NoteMade(descriptor);
+    if (creates && descriptor >= 0 && descriptor < kMaxDescriptors) {
+        pthread_mutex_lock(&lock);
+        made[descriptor] = 1;
+        pthread_mutex_unlock(&lock);
     }
     return descriptor;
 }
@@ -59,7 +64,7 @@ static int OpenAs(const char* name, const char* path, int flags, va_list rest) {
 int open(const char* path, int flags, ...) {
     va_list rest;
     va_start(rest, flags);
-    const int descriptor = OpenAs("open", path, flags, rest);
+    const int descriptor = Open("open", path, flags, rest);
     va_end(rest);
     return descriptor;
 }
@@ -67,14 +72,14 @@ int open(const char* path, int flags, ...) {
 int open64(const char* path, int flags, ...) {
     va_list rest;
     va_start(rest, flags);
-    const int descriptor = OpenAs("open64", path, flags, rest);
+    const int descriptor = Open("open64", path, flags, rest);
     va_end(rest);
     return descriptor;
 }
 
-/* Writes as much of `count` bytes as fits, at `offset` when `positioned`,
- * else at the file's position: what lies within the file as it is, and as
- * much beyond its end as there is room left. */
+/* Writes as much of `count` bytes as fits into a file made here, at
+ * `offset` when `positioned`, else at the file's position: what lies within
+ * the file as it is, and as much beyond its end as there is room left. */
 static ssize_t WriteWhatFits(int descriptor, const void* data, size_t count, off_t offset, int positioned) {
     pthread_mutex_lock(&lock);
     struct stat before;
@@ -103,14 +108,14 @@ static ssize_t WriteWhatFits(int descriptor, const void* data, size_t count, off
 }
 
 ssize_t write(int descriptor, const void* data, size_t count) {
-    if (!Made(descriptor)) {
+    if (!Made(descriptor) || Room() < 0) {
         return ((ssize_t(*)(int, const void*, size_t))Real("write"))(descriptor, data, count);
     }
     return WriteWhatFits(descriptor, data, count, 0, 0);
 }
 
 ssize_t pwrite(int descriptor, const void* data, size_t count, off_t offset) {
-    if (!Made(descriptor)) {
+    if (!Made(descriptor) || Room() < 0) {
         return ((ssize_t(*)(int, const void*, size_t, off_t))Real("pwrite"))(descriptor, data, count, offset);
     }
     return WriteWhatFits(descriptor, data, count, offset, 1);
