@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -444,6 +445,11 @@ struct KillCase {
     bool withEarlierOutputs;
     std::string jobs;  // "" for the default number
 };
+
+void PrintTo(const KillCase& c, std::ostream* out) {
+    *out << (c.withEarlierOutputs ? "over earlier outputs" : "into an empty directory") << ", "
+         << (c.jobs.empty() ? "the default jobs" : c.jobs + " job");
+}
 
 class OutputSafetyKill : public testing::TestWithParam<KillCase> {};
 

@@ -78,6 +78,7 @@ public:
     // The read-only mode goes to the disk with the data.
     bool Flush() override { return fchmod(descriptor_, S_IRUSR) == 0 && fsync(descriptor_) == 0; }
 
+    // Flush made the file read-only already.
     bool Seal() override { return true; }
 
     bool TakeTargetName() override {
