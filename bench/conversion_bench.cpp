@@ -159,13 +159,14 @@ BENCHMARK(BM_Conversion)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMill
 // it hands out: with one job each stage runs when its result is asked for,
 // and the messages it held are printed as it ends; each file's stream hears
 // when its file is complete. A stage's time runs from the event before it
-// to the one that ends it, so the stages' times add up to the conversion's.
+// to the one that ends it, so the stages' times add up to the conversion's:
+// the first stage's, the sound's, begins with the cartridge's loading.
 
 enum Stage { kSound, kSoundFontFile, kPictures, kHuffmanPacked, kAssembly, kStageCount };
 
 class StageClock {
 public:
-    StageClock() : last_(Clock::now()) {}
+    void Start() { last_ = Clock::now(); }
 
     void End(Stage stage) {
         const Clock::time_point now = Clock::now();
@@ -260,6 +261,7 @@ app::ConvertedFiles ConvertTimingStages(const fs::path& image, StageClock& clock
     app::ConversionInput input = BenchConversion(image, 1);
     input.iwadStream = &iwad;
     input.soundFontStream = &soundFont;
+    clock.Start();
     return app::Convert(std::move(input), log);
 }
 
