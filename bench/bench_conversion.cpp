@@ -1,20 +1,23 @@
-#include <utility>
-
 #include "bench_conversion.h"
 
-#include "app/output_files.h"
+#include "cli/output_files.h"
 #include "common/heap.h"
 #include "common/input_file.h"
+#include "common/log.h"
 #include "rom/cartridge_table.h"
 
 void ConvertLikeTheCommandLine(const std::filesystem::path& image, unsigned jobs) {
     common::TuneTheHeap();
-    DiscardedMessages sink;
+    common::DiscardedMessages sink;
     common::Log log(sink);
+    cli::ConvertIntoDirectory(BenchConversion(image, jobs), ".", {log, log});
+}
+
+app::ConversionInput BenchConversion(const std::filesystem::path& image, unsigned jobs) {
     app::ConversionInput input;
     input.romPath = image.string();
     input.romFile = common::ReadInputFile(input.romPath);
     input.cartridges = &rom::FixtureCartridges();
     input.jobs = jobs;
-    app::ConvertIntoDirectory(std::move(input), ".", log);
+    return input;
 }

@@ -7,14 +7,11 @@
 // formatted, then dropped.
 
 #include <filesystem>
-#include <string_view>
 
-#include "common/log.h"
-
-// Progress messages formatted as the command line's are, then dropped.
-class DiscardedMessages : public common::MessageSink {
-public:
-    void Write(std::string_view) override {}
-};
+#include "app/conversion.h"
 
 void ConvertLikeTheCommandLine(const std::filesystem::path& image, unsigned jobs);
+
+// The conversion's input as the command line makes it: the ROM read from
+// `image`, the test build's cartridges, `jobs`.
+app::ConversionInput BenchConversion(const std::filesystem::path& image, unsigned jobs);

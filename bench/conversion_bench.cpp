@@ -18,8 +18,8 @@
 //                   thread), as the kernel counts it
 //   rss_budget_MiB  3 x the image size + the sizes of both output files
 //   rss_ratio       the larger peak / rss_budget
-// and BM_ConversionStages the time and throughput of every stage on one
-// thread, to compare half and full size.
+// and BM_ConversionStages the time and throughput of every stage of a
+// conversion on one thread, to compare half and full size.
 
 #include <benchmark/benchmark.h>
 
@@ -28,31 +28,29 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
-#include "app/assemble.h"
 #include "app/conversion.h"
-#include "app/output_files.h"
-#include "app/sound_stage.h"
 #include "bench_conversion.h"
 #include "bench_image.h"
 #include "call_timer.h"
-#include "codec/huffman.h"
 #include "common/error.h"
 #include "common/input_file.h"
-#include "common/worker_pool.h"
-#include "gfx/graphics.h"
-#include "gfx/sprites.h"
-#include "gfx/textures.h"
-#include "maps/maps.h"
+#include "common/log.h"
+#include "common/output_stream.h"
 #include "rom/cartridge.h"
+#include "rom/cartridge_table.h"
 #include "rom/iwad.h"
-#include "sound/soundfont_writer.h"
+#include "support/in_process.h"
 #include "support/run_converter.h"
+#include "support/sf2_reader.h"
+#include "support/wad_reader.h"
 
 namespace {
 
@@ -156,6 +154,65 @@ void BM_Conversion(benchmark::State& state) {
 BENCHMARK(BM_Conversion)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // ---- Stage by stage ------------------------------------------------------
+//
+// The stages are timed as app::Convert runs them on one thread, through what
+// it hands out: with one job each stage runs when its result is asked for,
+// and the messages it held are printed as it ends; each file's stream hears
+// when its file is complete. A stage's time runs from the event before it
+// to the one that ends it, so the stages' times add up to the conversion's:
+// the first stage's, the sound's, begins with the cartridge's loading.
+
+enum Stage { kSound, kSoundFontFile, kPictures, kHuffmanPacked, kAssembly, kStageCount };
+
+class StageClock {
+public:
+    void Start() { last_ = Clock::now(); }
+
+    void End(Stage stage) {
+        const Clock::time_point now = Clock::now();
+        seconds[stage] += std::chrono::duration<double>(now - last_).count();
+        last_ = now;
+    }
+
+    double seconds[kStageCount] = {};
+
+private:
+    Clock::time_point last_;
+};
+
+// The messages a stage held, told apart by their first line; every other
+// message (each lump's, as it is added) marks no stage's end.
+class StageMessages : public common::MessageSink {
+public:
+    explicit StageMessages(StageClock& clock) : clock_(clock) {}
+
+    void Write(std::string_view text) override {
+        if (text.starts_with("Processing SN64 Banks...")) {
+            clock_.End(kSound);
+        } else if (text.starts_with("Converting Sprites...")) {
+            clock_.End(kPictures);
+        } else if (text.starts_with("Converting Textures...")) {
+            clock_.End(kHuffmanPacked);
+        }
+    }
+
+private:
+    StageClock& clock_;
+};
+
+// An output file's stream: it marks the end of the stage that makes it.
+class FileCompletion : public common::OutputStream {
+public:
+    FileCompletion(StageClock& clock, Stage stage) : clock_(clock), stage_(stage) {}
+
+    void Append(std::span<const uint8_t>) override {}
+    void Overwrite(uint64_t, std::span<const uint8_t>) override {}
+    void Complete() override { clock_.End(stage_); }
+
+private:
+    StageClock& clock_;
+    Stage stage_;
+};
 
 // The plain bytes of the embedded lumps strictly between two markers.
 double BytesBetween(const rom::EmbeddedIwad& iwad, std::string_view first, std::string_view last) {
@@ -166,88 +223,86 @@ double BytesBetween(const rom::EmbeddedIwad& iwad, std::string_view first, std::
     return bytes;
 }
 
-struct StageTimes {
-    double sound = 0, sprites = 0, graphics = 0, textures = 0, maps = 0, assemble = 0, soundFont = 0;
-    double samples = 0, spriteBytes = 0, textureBytes = 0, mapBytes = 0, images = 0, libpng = 0;
+// What each stage works on, in bytes, samples and images.
+struct StageWork {
+    double spriteBytes = 0;
+    double huffmanBytes = 0;  // the textures' and the maps'
+    double samples = 0;
+    double images = 0;
+
+    StageWork(const fs::path& image, const app::ConvertedFiles& files) {
+        const rom::Cartridge cartridge =
+            rom::LoadCartridge(common::ReadInputFile(image.string()), image.string(), rom::FixtureCartridges());
+        const rom::EmbeddedIwad iwad(cartridge);
+        spriteBytes = BytesBetween(iwad, "S_START", "S_END");
+        huffmanBytes = BytesBetween(iwad, "T_START", "T_END");
+        for (int map = 1; map <= 33; ++map) {
+            char name[8];
+            std::snprintf(name, sizeof name, "MAP%02d", map);
+            huffmanBytes += iwad.entry(iwad.GetLump(name)).size;
+        }
+        samples = static_cast<double>(ReadSf2(Joined(files.soundFont)).pool.size());
+        const Bytes pngSignature = {0x89, 'P', 'N', 'G'};
+        for (const WadLump& lump : ReadWad(Joined(files.iwad)).lumps) {
+            if (lump.data.size() >= pngSignature.size() &&
+                std::equal(pngSignature.begin(), pngSignature.end(), lump.data.begin())) {
+                ++images;
+            }
+        }
+    }
 };
 
-template <typename Stage>
-auto Timed(double& seconds, Stage stage) {
-    const Clock::time_point start = Clock::now();
-    auto result = stage();
-    seconds += SecondsSince(start);
-    return result;
-}
-
-// The stages in the conversion's order, each timed, with what it worked on.
-void RunStages(const fs::path& image, StageTimes& t) {
-    DiscardedMessages sink;
-    common::Log log(sink);
-    const rom::Cartridge cartridge =
-        rom::LoadCartridge(common::ReadInputFile(image.string()), image.string(), rom::FixtureCartridges());
-    const rom::EmbeddedIwad iwad(cartridge);
-    app::SoundResults sound = Timed(t.sound, [&] { return app::RunSoundStage(cartridge.bytes(), log); });
-    t.samples += static_cast<double>(sound.soundFont.pool.size()) / 2;
-    auto sprites = Timed(t.sprites, [&] { return gfx::ConvertSprites(iwad, cartridge.revision(), log); });
-    t.spriteBytes += BytesBetween(iwad, "S_START", "S_END");
-    auto graphics = Timed(t.graphics, [&] { return gfx::ConvertGraphics(iwad, cartridge.revision(), log); });
-    codec::HuffmanDecoder huffman;
-    auto textures = Timed(t.textures, [&] { return gfx::ConvertTextures(iwad, huffman, log); });
-    t.textureBytes += BytesBetween(iwad, "T_START", "T_END");
-    maps::ConvertedMaps maps = Timed(t.maps, [&] { return maps::ConvertMaps(iwad, huffman, log); });
-    for (const std::vector<uint8_t>& map : maps) {
-        t.mapBytes += static_cast<double>(map.size());
-    }
-    t.images += static_cast<double>(sprites.normal.size() + sprites.hud.size() + textures.size() + graphics.size());
-    app::ConvertedFiles files;
-    common::WorkerPool oneJob(1);
-    files.iwad = Timed(t.assemble, [&] {
-        const app::ContentReader readContent = app::ReadContentFromDataDirectories;
-        app::OutputPlanner planner(oneJob, iwad, sprites, readContent);
-        std::vector<app::OutputPart> parts;
-        parts.push_back(planner.Sprites());
-        parts.push_back(planner.Textures(textures));
-        parts.push_back(planner.Graphics(graphics));
-        parts.push_back(planner.Music(sound.sequences.sequences));
-        parts.push_back(planner.Maps(maps));
-        return app::AssembleIwad(std::move(parts), log);
-    });
-    files.soundFont = Timed(t.soundFont, [&] { return sound::SoundFontFile(std::move(sound.soundFont)); });
-    t.libpng += libpngTime.Seconds();
-    app::WriteOutputs(files, ".", log);
+// One conversion on one thread, its stages timed into `clock`.
+app::ConvertedFiles ConvertTimingStages(const fs::path& image, StageClock& clock) {
+    StageMessages messages(clock);
+    common::Log log(messages);
+    FileCompletion iwad(clock, kAssembly);
+    FileCompletion soundFont(clock, kSoundFontFile);
+    app::ConversionInput input = BenchConversion(image, 1);
+    input.iwadStream = &iwad;
+    input.soundFontStream = &soundFont;
+    clock.Start();
+    return app::Convert(std::move(input), log);
 }
 
 void BM_ConversionStages(benchmark::State& state) {
     const BenchImageSize size = SizeArgument(state);
     const fs::path image = EnsureBenchImage(size);
     const ConversionPlace place;
-    StageTimes t;
+    double stages[kStageCount] = {};
+    double libpng = 0;
+    std::optional<StageWork> work;
     for (auto _ : state) {
         state.PauseTiming();
         ResetTimers();
         state.ResumeTiming();
         try {
-            RunStages(image, t);
+            StageClock clock;
+            const app::ConvertedFiles files = ConvertTimingStages(image, clock);
+            libpng += libpngTime.Seconds();
+            std::transform(stages, stages + kStageCount, clock.seconds, stages, std::plus<>());
+            if (!work) {
+                state.PauseTiming();
+                work.emplace(image, files);
+                state.ResumeTiming();
+            }
         } catch (const common::Error& error) {
             state.SkipWithError(error.what());
-            break;
+            return;
         }
     }
     const double n = static_cast<double>(state.iterations());
     state.SetLabel(std::string(BenchImageName(size)));
-    state.counters["sound_ms"] = 1000 * t.sound / n;
-    state.counters["vadpcm_Msamples_per_s"] = t.samples / t.sound / 1e6;
-    state.counters["sprites_ms"] = 1000 * t.sprites / n;
-    state.counters["lz_sprites_MBps"] = t.spriteBytes / t.sprites / 1e6;
-    state.counters["graphics_ms"] = 1000 * t.graphics / n;
-    state.counters["textures_ms"] = 1000 * t.textures / n;
-    state.counters["huff_textures_MBps"] = t.textureBytes / t.textures / 1e6;
-    state.counters["maps_ms"] = 1000 * t.maps / n;
-    state.counters["huff_maps_MBps"] = t.mapBytes / t.maps / 1e6;
-    state.counters["assemble_ms"] = 1000 * t.assemble / n;
-    state.counters["png_images_per_s"] = t.images / t.libpng;
-    state.counters["assemble_outside_libpng_ms"] = 1000 * (t.assemble - t.libpng) / n;
-    state.counters["sf2_build_ms"] = 1000 * t.soundFont / n;
+    state.counters["sound_ms"] = 1000 * stages[kSound] / n;
+    state.counters["vadpcm_Msamples_per_s"] = work->samples * n / stages[kSound] / 1e6;
+    state.counters["sf2_build_ms"] = 1000 * stages[kSoundFontFile] / n;
+    state.counters["pictures_ms"] = 1000 * stages[kPictures] / n;
+    state.counters["lz_sprites_MBps"] = work->spriteBytes * n / stages[kPictures] / 1e6;
+    state.counters["huffman_ms"] = 1000 * stages[kHuffmanPacked] / n;
+    state.counters["huffman_MBps"] = work->huffmanBytes * n / stages[kHuffmanPacked] / 1e6;
+    state.counters["assemble_ms"] = 1000 * stages[kAssembly] / n;
+    state.counters["png_images_per_s"] = work->images * n / libpng;
+    state.counters["assemble_outside_libpng_ms"] = 1000 * (stages[kAssembly] - libpng) / n;
 }
 BENCHMARK(BM_ConversionStages)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

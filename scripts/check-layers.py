@@ -14,6 +14,7 @@ import sys
 
 # Each folder may include the folders listed after it (and itself).
 LAYERS = {
+    "cli": {"app", "common", "codec", "rom", "wad", "gfx", "maps", "sound", "music"},
     "app": {"common", "codec", "rom", "wad", "gfx", "maps", "sound", "music"},
     "music": {"common", "sound"},
     "gfx": {"common", "codec", "rom"},

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "app/console_start.h"
+#include "cli/console_start.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ TEST(ConsoleStart, OnlyAProcessAloneOnItsConsoleWasStartedFromExplorer) {
     // 2 and more: a command prompt, a script or a batch file shares it.
     const std::pair<unsigned, bool> cases[] = {{0, false}, {1, true}, {2, false}, {3, false}, {64, false}};
     for (const auto& [processes, fromExplorer] : cases) {
-        EXPECT_EQ(app::StartedFromExplorer(processes), fromExplorer) << processes;
+        EXPECT_EQ(cli::StartedFromExplorer(processes), fromExplorer) << processes;
     }
 }
 
@@ -29,7 +29,7 @@ TEST(ConsoleStart, TheOutputsGoToTheFolderThatHoldsTheRom) {
         {"game.z64", "."},
     };
     for (const auto& [rom, folder] : cases) {
-        EXPECT_EQ(app::FolderOfRom(rom), folder) << rom;
+        EXPECT_EQ(cli::FolderOfRom(rom), folder) << rom;
     }
 }
 

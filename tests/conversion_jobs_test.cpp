@@ -7,16 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/conversion.h"
 #include "common/error.h"
-#include "common/input_file.h"
 #include "support/gfx_builder.h"
+#include "support/in_process.h"
 #include "support/sound_builder.h"
 #include "support/structured_game.h"
 
@@ -37,24 +35,18 @@ app::ContentReader ContentWithout(const std::string& missing) {
         if (path == missing) {
             common::Fail("Couldn't read file %s", path.c_str());
         }
-        return common::ReadInputFile((std::filesystem::path(MURKEN_CONTENT_DIR).parent_path() / path).string());
+        return ReadSourceContent(path);
     };
 }
 
 Outcome ConvertWithJobs(const Bytes& image, const app::ContentReader& readContent, unsigned jobs) {
     common::CollectingLog messages;
     common::Log& log = messages.log();
-    app::ConversionInput input;
-    input.romFile = image;
-    input.romPath = "game.z64";
-    input.cartridges = &rom::FixtureCartridges();
-    input.readContent = readContent;
-    input.jobs = jobs;
     Outcome outcome;
     try {
-        const app::ConvertedFiles files = app::Convert(std::move(input), log);
-        outcome.iwad = files.iwad.Joined();
-        outcome.soundFont = files.soundFont.Joined();
+        const app::ConvertedFiles files = app::Convert(FixtureConversion(image, jobs, readContent), log);
+        outcome.iwad = Joined(files.iwad);
+        outcome.soundFont = Joined(files.soundFont);
     } catch (const common::Error& error) {
         log.Printf("ERROR: %s", error.what());
     }

@@ -1,7 +1,7 @@
 // Outputs appear whole or not at all, and are on the disk before they are
 // reported: the converter runs under strace, which shows the order of its
 // system calls and kills it (or fails a call) at a chosen one. Both files are
-// written behind the conversion, into hidden files opened when it starts,
+// written ahead of their turns, into hidden files opened when it starts,
 // and get their names only in their turns; the first of their names
 // appears only once the IWAD is complete and flushed.
 
@@ -13,9 +13,13 @@
 #endif
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -23,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/output_files.h"
+#include "cli/output_files.h"
 #include "common/log.h"
 #include "support/game_builder.h"
 #include "support/run_converter.h"
@@ -97,11 +101,13 @@ std::set<std::string> Entries(const fs::path& directory) {
 
 const std::set<std::string> kInputsAndOutputs = {"Content", "game.z64", "MURKEN.WAD", "ROVAROD.SF2"};
 
-// The converter run on game.z64 in `dir` under strace with `options`; the
-// trace's lines, one system call each. strace counts each thread's calls on
-// their own, and under the sanitizers a thread's calls include probes of
-// its own, so a conversion whose calls are counted runs on one thread: the
-// calls are then the same from run to run.
+// The name under which a file replaces an earlier one for an instant.
+const std::string kTemporarySuffix = "\\.murken-convert-[0-9]+-[A-Za-z0-9]{6}";
+
+// The converter run on game.z64 in `dir` under strace with `options`, with
+// `jobs` ("" for the default number); the trace's lines, one system call
+// each, every line beginning with the number of the thread that made the
+// call. strace counts each thread's calls of a kind on their own.
 struct TracedRun {
     RunResult run;
     std::vector<std::string> trace;
@@ -114,7 +120,11 @@ TracedRun RunTraced(const ScratchDir& dir, std::vector<std::string> options, con
     // without it here.
     std::vector<std::string> arguments = {"-f", "-qq", "-y", "-s", "48", "-o", tracePath, "-E", "ASAN_OPTIONS=detect_leaks=0"};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    arguments.insert(arguments.end(), {kFixtureExe, "--jobs", jobs, "game.z64"});
+    arguments.push_back(kFixtureExe);
+    if (!jobs.empty()) {
+        arguments.insert(arguments.end(), {"--jobs", jobs});
+    }
+    arguments.push_back("game.z64");
     TracedRun traced{RunProgram("/usr/bin/strace", arguments, dir.path()), {}};
     std::ifstream in(tracePath);
     for (std::string line; std::getline(in, line);) {
@@ -189,8 +199,8 @@ std::optional<OutputCalls> FollowOutput(const std::vector<std::string>& trace, c
         return std::nullopt;
     }
     const std::optional<size_t> linked = FindLastLine(
-        trace, "linkat\\([^,]*, \"/proc/self/fd/[0-9]+\", [^,]*, \"\\./" + escaped + "[.A-Za-z0-9]*\".* = 0$", 0,
-        *named + 1);
+        trace, "linkat\\([^,]*, \"/proc/self/fd/[0-9]+\", [^,]*, \"\\./" + escaped + "(" + kTemporarySuffix + ")?\".* = 0$",
+        0, *named + 1);
     if (!linked) {
         return std::nullopt;
     }
@@ -336,12 +346,12 @@ TEST(OutputSafety, ASuccessLineFollowsItsFileInPlace) {
         app::ConvertedFiles files;
         files.iwad.pieces = {Bytes(2, 'M'), Bytes(3, 'M')};
         files.soundFont.pieces = {Bytes(5, 'R')};
-        app::OutputsWrittenBehind behind(dir.path().string(), true);
+        cli::OutputsWrittenAhead writtenAhead(dir.path().string(), true);
         if (ahead) {
-            files.soundFont.HandTo(behind.soundFont);
-            files.iwad.HandTo(behind.iwad);
+            files.soundFont.HandTo(writtenAhead.soundFont);
+            files.iwad.HandTo(writtenAhead.iwad);
         }
-        app::WriteOutputs(files, dir.path().string(), log, &behind);
+        cli::WriteOutputs(files, dir.path().string(), {log, log}, &writtenAhead);
         EXPECT_EQ(checker.seen, (std::vector<std::string>{"Writing IWAD File...\n\n",
                                                           "Sucessfully created " + dir.path().string() + "/MURKEN.WAD\n",
                                                           "Writing Soundfont File...\n\n",
@@ -350,63 +360,168 @@ TEST(OutputSafety, ASuccessLineFollowsItsFileInPlace) {
     }
 }
 
-// SIGKILL, which no program can catch, at moments across the writing of
-// both files, from the first bytes written ahead to the SoundFont's name:
-// before the IWAD has its name, the directory holds the earlier outputs
-// alone; after, the new IWAD and the earlier SoundFont. Never a partial
-// file, never a stray one.
-TEST(OutputSafety, AKillAtAnyMomentOfTheWritingLeavesOnlyWholeFiles) {
+// ---- A kill at any call on the outputs ----------------------------------
+
+// A call a run makes on an output or on the outputs' directory, as strace
+// finds it again to kill the run there: the `number`th call of its `kind`
+// on its thread.
+struct CallOnOutputs {
+    std::string kind;
+    size_t number = 0;
+    bool operator==(const CallOnOutputs&) const = default;
+};
+
+const std::set<std::string> kKindsOfCallsOnOutputs = {"openat", "write",  "pwrite64", "fsync",  "linkat",
+                                                      "rename", "renameat", "renameat2", "unlink", "unlinkat"};
+
+// Whether the traced call concerns an output or its directory: strace's -y
+// spells the descriptors, the current directory's among them, as the paths
+// they stand for; a file is renamed or removed by its name. The ROM, the
+// Content files and the console are no outputs.
+bool OnOutputs(const std::string& line, const std::string& directory) {
+    const bool inTheDirectory =
+        line.find("<" + directory + ">") != std::string::npos || line.find("<" + directory + "/") != std::string::npos;
+    const bool named = line.find("MURKEN.WAD") != std::string::npos || line.find("ROVAROD.SF2") != std::string::npos;
+    const bool input = line.find("Content") != std::string::npos || line.find("game.z64") != std::string::npos;
+    const bool console = std::regex_search(line, std::regex("^[0-9]+ +write\\([12]<"));
+    return (inTheDirectory || named) && !input && !console;
+}
+
+// Every call on the outputs in the trace of a run in `directory`, in the
+// order of the trace, each once.
+std::vector<CallOnOutputs> CallsOnOutputs(const std::vector<std::string>& trace, const std::string& directory) {
+    const std::regex call("^([0-9]+) +([a-z0-9_]+)\\(");
+    std::map<std::pair<std::string, std::string>, size_t> counts;  // by thread and kind
+    std::vector<CallOnOutputs> calls;
+    for (const std::string& line : trace) {
+        std::smatch match;
+        if (!std::regex_search(line, match, call) || !kKindsOfCallsOnOutputs.contains(match[2].str())) {
+            continue;
+        }
+        const CallOnOutputs counted{match[2].str(), ++counts[{match[1].str(), match[2].str()}]};
+        if (OnOutputs(line, directory) && std::find(calls.begin(), calls.end(), counted) == calls.end()) {
+            calls.push_back(counted);
+        }
+    }
+    return calls;
+}
+
+// What a killed run may leave: each output the earlier one or the complete
+// new one, the IWAD new before the SoundFont is, and at most one file under
+// a temporary name, complete.
+void ExpectWholeFilesAndAtMostATemporary(const ScratchDir& dir, size_t& temporariesLeft) {
+    const Images& images = TestImages();
+    const Bytes iwad = dir.ReadFile("MURKEN.WAD");
+    const Bytes soundFont = dir.ReadFile("ROVAROD.SF2");
+    EXPECT_TRUE(iwad == images.earlierIwad || iwad == images.newIwad);
+    EXPECT_TRUE(soundFont == images.earlierSoundFont || soundFont == images.newSoundFont);
+    EXPECT_TRUE(soundFont == images.earlierSoundFont || iwad == images.newIwad) << "the SoundFont named before the IWAD";
+    size_t temporaries = 0;
+    for (const std::string& name : Entries(dir.path())) {
+        if (kInputsAndOutputs.contains(name)) {
+            continue;
+        }
+        ++temporaries;
+        const bool ofTheIwad = std::regex_match(name, std::regex("MURKEN\\.WAD" + kTemporarySuffix));
+        const bool ofTheSoundFont = std::regex_match(name, std::regex("ROVAROD\\.SF2" + kTemporarySuffix));
+        EXPECT_TRUE(ofTheIwad || ofTheSoundFont) << name << " left behind";
+        if (ofTheIwad || ofTheSoundFont) {
+            EXPECT_TRUE(dir.ReadFile(name) == (ofTheIwad ? images.newIwad : images.newSoundFont)) << name;
+        }
+    }
+    EXPECT_LE(temporaries, 1u);
+    temporariesLeft += temporaries;
+}
+
+// After a kill, the next run in the directory ends as a run does: the new
+// outputs, and nothing that the killed run left.
+void ExpectTheNextRunToLeaveOnlyItsOutputs(const ScratchDir& dir) {
+    const RunResult next = RunProgram(kFixtureExe, {"game.z64"}, dir.path());
+    EXPECT_EQ(next.exitStatus, 0) << next.output << next.errors;
+    EXPECT_EQ(Entries(dir.path()), kInputsAndOutputs);
+    EXPECT_TRUE(dir.ReadFile("MURKEN.WAD") == TestImages().newIwad);
+    EXPECT_TRUE(dir.ReadFile("ROVAROD.SF2") == TestImages().newSoundFont);
+}
+
+struct KillCase {
+    bool withEarlierOutputs;
+    std::string jobs;  // "" for the default number
+};
+
+void PrintTo(const KillCase& c, std::ostream* out) {
+    *out << (c.withEarlierOutputs ? "over earlier outputs" : "into an empty directory") << ", "
+         << (c.jobs.empty() ? "the default jobs" : c.jobs + " job");
+}
+
+class OutputSafetyKill : public testing::TestWithParam<KillCase> {};
+
+// SIGKILL, which no program can catch or hold back, at every call one run
+// makes on its outputs and their directory (opening the hidden files and
+// the directory, writing, flushing, linking, renaming, removing), found in
+// a good run's trace: strace kills the run as the call begins. Between the
+// IWAD's link under a temporary name and its rename over the earlier file,
+// that name stays (no call links an unnamed file over a name that is
+// taken); the next run removes it. With more jobs than one, each file's
+// flush has a thread of its own, where each is that thread's first flush:
+// such a kill ends the run at whichever comes first.
+TEST_P(OutputSafetyKill, AKillAtAnyCallOnTheOutputsLeavesWholeFilesAndTheNextRunNothingElse) {
     SKIP_WITHOUT_LINUX_PROGRAM("strace");
     SKIP_UNDER_EMULATION("strace would trace the emulator's system calls, not the converter's");
-    const std::optional<GoodRun> good = TracedGoodRun(true);
-    ASSERT_TRUE(good);
-    // Each output's writes by their number among all writes (the console's
-    // included), as strace counts them.
-    const std::vector<size_t> writes = CallsOf(good->traced.trace, "write");
-    auto numbered = [&](const OutputCalls& output) {
-        std::vector<size_t> numbers;
-        for (size_t n = 0; n < writes.size(); ++n) {
-            if (std::find(output.writes.begin(), output.writes.end(), writes[n]) != output.writes.end()) {
-                numbers.push_back(n + 1);
-            }
-        }
-        return numbers;
-    };
-    const std::vector<size_t> iwadWrites = numbered(good->outputs.iwad);
-    const std::vector<size_t> soundFontWrites = numbered(good->outputs.soundFont);
-    // Each a write or two (small pieces are gathered into large writes).
-    ASSERT_FALSE(iwadWrites.empty());
-    ASSERT_FALSE(soundFontWrites.empty());
-
-    struct Moment {
-        std::string call;
-        size_t when;
-        bool iwadDone;
-    };
-    const Moment moments[] = {
-        {"write", soundFontWrites.front(), false},  // the SoundFont, written ahead
-        {"write", iwadWrites.front(), false},       // the IWAD's lumps, written ahead
-        {"write", iwadWrites.back(), false},
-        {"pwrite64", 1, false},  // its header, in place
-        {"fsync", 1, false},     // the IWAD's data, in its turn
-        {"linkat", 1, false},    // its name, taken by the earlier file
-        {"linkat", 2, false},    // its temporary name
-        {"fsync", 2, true},      // the directory, after the rename
-        {"fsync", 3, true},      // the SoundFont's data
-        {"linkat", 4, true},     // its temporary name
-    };
-    for (const Moment& moment : moments) {
-        SCOPED_TRACE(moment.call + " " + std::to_string(moment.when));
+    const KillCase& c = GetParam();
+    std::vector<CallOnOutputs> calls;
+    {
         ScratchDir dir;
-        Prepare(dir, true);
+        Prepare(dir, c.withEarlierOutputs);
+        const TracedRun good = RunTraced(dir, {}, c.jobs);
+        ASSERT_EQ(good.run.exitStatus, 0) << good.run.output << good.run.errors;
+        calls = CallsOnOutputs(good.trace, fs::canonical(dir.path()).string());
+    }
+    std::set<std::string> kinds;
+    for (const CallOnOutputs& call : calls) {
+        kinds.insert(call.kind);
+    }
+    std::set<std::string> expected = {"openat", "write", "pwrite64", "fsync", "linkat"};
+    if (c.withEarlierOutputs) {
+        expected.insert("rename");
+    }
+    EXPECT_EQ(kinds, expected) << "the calls on the outputs are not those this test knows";
+
+    size_t temporariesLeft = 0;
+    for (const CallOnOutputs& call : calls) {
+        SCOPED_TRACE("killed at " + call.kind + " " + std::to_string(call.number));
+        ScratchDir dir;
+        Prepare(dir, c.withEarlierOutputs);
         const TracedRun killed =
-            RunTraced(dir, {"-e", "inject=" + moment.call + ":signal=KILL:when=" + std::to_string(moment.when)});
-        EXPECT_EQ(killed.run.exitStatus, kKilledExitStatus);
-        EXPECT_EQ(Entries(dir.path()), kInputsAndOutputs);
-        EXPECT_EQ(dir.ReadFile("MURKEN.WAD"), moment.iwadDone ? TestImages().newIwad : TestImages().earlierIwad);
-        EXPECT_EQ(dir.ReadFile("ROVAROD.SF2"), TestImages().earlierSoundFont);
+            RunTraced(dir, {"-e", "inject=" + call.kind + ":signal=KILL:when=" + std::to_string(call.number)}, c.jobs);
+        ASSERT_EQ(killed.run.exitStatus, kKilledExitStatus) << "not killed";
+        if (c.withEarlierOutputs) {
+            ExpectWholeFilesAndAtMostATemporary(dir, temporariesLeft);
+        } else {
+            EXPECT_FALSE(dir.Exists("ROVAROD.SF2") && !dir.Exists("MURKEN.WAD")) << "the SoundFont named before the IWAD";
+            for (const char* name : {"MURKEN.WAD", "ROVAROD.SF2"}) {
+                if (dir.Exists(name)) {
+                    EXPECT_TRUE(dir.ReadFile(name) == (name[0] == 'M' ? TestImages().newIwad : TestImages().newSoundFont));
+                }
+            }
+            std::set<std::string> entries = Entries(dir.path());
+            entries.erase("MURKEN.WAD");
+            entries.erase("ROVAROD.SF2");
+            EXPECT_EQ(entries, (std::set<std::string>{"Content", "game.z64"})) << "a file left behind";
+        }
+        ExpectTheNextRunToLeaveOnlyItsOutputs(dir);
+    }
+    if (c.withEarlierOutputs) {
+        EXPECT_GT(temporariesLeft, 0u) << "no kill came between a link and its rename";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryCall, OutputSafetyKill,
+                         testing::Values(KillCase{true, "1"}, KillCase{true, ""}, KillCase{false, "1"}),
+                         [](const testing::TestParamInfo<KillCase>& info) {
+                             return std::string(info.param.withEarlierOutputs ? "ReplacingEarlierOutputs"
+                                                                              : "IntoAnEmptyDirectory") +
+                                    (info.param.jobs.empty() ? "WithTheDefaultJobs" : "OnOneThread");
+                         });
 
 // A write that fails ahead of its turn (once: the disk had no room for a
 // moment) costs nothing but the time: both files are written again in their
@@ -459,7 +574,7 @@ TEST(OutputSafety, WithoutUnnamedFilesEachFileGoesThroughANamedTemporaryInItsTur
     ScratchDir dir;
     Prepare(dir, true);
     const TracedRun named = RunTraced(
-        dir, {"-E", "LD_PRELOAD=" MURKEN_NO_UNNAMED_FILES_LIBRARY, "-E",
+        dir, {"-E", "LD_PRELOAD=" MURKEN_FILE_SYSTEM_LIBRARY, "-E", "MURKEN_NO_UNNAMED_FILES=1", "-E",
               "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0", "-e", "trace=openat,write,fsync,rename,unlink"});
     ASSERT_EQ(named.run.exitStatus, 0) << named.run.output << named.run.errors;
     EXPECT_EQ(named.run.output, TestImages().console);
@@ -469,7 +584,7 @@ TEST(OutputSafety, WithoutUnnamedFilesEachFileGoesThroughANamedTemporaryInItsTur
     for (const std::string name : {"MURKEN\\.WAD", "ROVAROD\\.SF2"}) {
         SCOPED_TRACE(name);
         const std::optional<size_t> opened =
-            FindLastLine(named.trace, "\"\\./" + name + "\\.[A-Za-z0-9]{6}\".*O_CREAT", 0, named.trace.size());
+            FindLastLine(named.trace, "\"\\./" + name + kTemporarySuffix + "\".*O_CREAT", 0, named.trace.size());
         ASSERT_TRUE(opened);
         std::smatch fd;
         std::regex_search(named.trace[*opened], fd, std::regex("= ([0-9]+)<"));
@@ -484,13 +599,79 @@ TEST(OutputSafety, WithoutUnnamedFilesEachFileGoesThroughANamedTemporaryInItsTur
     }
 }
 
-#ifdef __linux__
-// A disk that is really full: a small file system of its own (tmpfs) with
-// room for the earlier outputs, the new IWAD and half the new SoundFont.
-// Whatever was written ahead is given up, and the run ends as one that
-// writes each file in its turn: the new IWAD in place and reported, then
-// the SoundFont's write refused with its count, the earlier SoundFont left.
+// ---- A full disk ---------------------------------------------------------
+
+// The converter run in `dir` with `jobs`, writing into `outputs`, through
+// `launcher` (the program and arguments that start it, or none).
+RunResult RunInto(const ScratchDir& dir, const std::string& outputs, const char* jobs,
+                  std::vector<std::string> launcher = {}) {
+    std::vector<std::string> arguments = {"--jobs", jobs, "-o", outputs, "game.z64"};
+    if (launcher.empty()) {
+        return RunProgram(kFixtureExe, arguments, dir.path());
+    }
+    const std::string program = launcher.front();
+    launcher.erase(launcher.begin());
+    launcher.push_back(kFixtureExe);
+    launcher.insert(launcher.end(), arguments.begin(), arguments.end());
+    return RunProgram(program, launcher, dir.path());
+}
+
+// A disk with room for the new IWAD and half the new SoundFont, besides the
+// earlier outputs, in `disk` below `dir`; `run` converts into it. Whatever
+// was written ahead is given up, which frees its room, and the run ends as
+// one that writes each file in its turn: the new IWAD in place and
+// reported, then the SoundFont's write refused with its count, the earlier
+// SoundFont left; the same for any number of jobs.
+void ExpectTheSoundFontsTurnToFail(const ScratchDir& dir, const fs::path& disk,
+                                   const std::function<RunResult(const char* jobs)>& run) {
+    const Images& images = TestImages();
+    const std::string written = images.console.substr(0, images.console.find("Sucessfully created ./ROVAROD.SF2"));
+    const std::string expected =
+        std::regex_replace(written, std::regex("created \\./"), "created " + disk.filename().string() + "/");
+    std::optional<std::string> firstRun;
+    for (const char* jobs : {"1", "2", "8"}) {
+        SCOPED_TRACE(std::string(jobs) + " jobs");
+        PutEarlierOutputs(dir, disk);
+        const RunResult result = run(jobs);
+        EXPECT_EQ(result.exitStatus, 1);
+        ASSERT_TRUE(result.output.starts_with(expected)) << result.output.substr(0, 400);
+        EXPECT_TRUE(std::regex_match(result.output.substr(expected.size()),
+                                     std::regex("ERROR: File_Write: Miscounted -?[0-9]+ < [0-9]+\n")))
+            << result.output.substr(expected.size());
+        EXPECT_EQ(result.output, firstRun.value_or(result.output)) << "the same count whatever the number of jobs";
+        firstRun = result.output;
+        EXPECT_TRUE(dir.ReadFile(disk.filename().string() + "/MURKEN.WAD") == images.newIwad);
+        EXPECT_TRUE(dir.ReadFile(disk.filename().string() + "/ROVAROD.SF2") == images.earlierSoundFont);
+        EXPECT_EQ(Entries(disk), (std::set<std::string>{"MURKEN.WAD", "ROVAROD.SF2"}));
+        fs::permissions(disk / "MURKEN.WAD", fs::perms::owner_write, fs::perm_options::add);
+        fs::permissions(disk / "ROVAROD.SF2", fs::perms::owner_write, fs::perm_options::add);
+        fs::remove(disk / "MURKEN.WAD");
+        fs::remove(disk / "ROVAROD.SF2");
+    }
+}
+
+// The disk of a preloaded library, for anyone: it counts the room the
+// files the converter makes take, and gives back that of a file dropped.
 TEST(OutputSafety, AFullDiskFailsInTheTurnOfTheFileThatDoesNotFit) {
+    SKIP_WITHOUT_LINUX_PROGRAM("env");
+    SKIP_UNDER_EMULATION("a library of this machine's cannot be preloaded into the emulated converter");
+    ScratchDir dir;
+    Prepare(dir, false);
+    const fs::path disk = dir / "disk";
+    fs::create_directory(disk);
+    const Images& images = TestImages();
+    const std::string room = std::to_string(images.newIwad.size() + images.newSoundFont.size() / 2);
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const std::vector<std::string> launcher = {
+        "/usr/bin/env", "LD_PRELOAD=" MURKEN_FILE_SYSTEM_LIBRARY, "MURKEN_DISK_ROOM=" + room,
+        "ASAN_OPTIONS=" + std::string(sanitizerOptions != nullptr ? sanitizerOptions : "") + ":verify_asan_link_order=0"};
+    ExpectTheSoundFontsTurnToFail(dir, disk, [&](const char* jobs) { return RunInto(dir, "disk", jobs, launcher); });
+}
+
+#ifdef __linux__
+// A disk that is really full: a small file system of its own (tmpfs), with
+// room for the earlier outputs besides.
+TEST(OutputSafety, AReallyFullDiskFailsInTheTurnOfTheFileThatDoesNotFit) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "mounting a small file system needs root";
     }
@@ -510,28 +691,7 @@ TEST(OutputSafety, AFullDiskFailsInTheTurnOfTheFileThatDoesNotFit) {
         const fs::path& at;
         ~Unmount() { umount(at.c_str()); }
     } unmount{disk};
-    const std::string written = images.console.substr(0, images.console.find("Sucessfully created ./ROVAROD.SF2"));
-    std::optional<std::string> firstRun;
-    for (const char* jobs : {"1", "2", "8"}) {
-        SCOPED_TRACE(std::string(jobs) + " jobs");
-        PutEarlierOutputs(dir, disk);
-        const RunResult run = RunProgram(kFixtureExe, {"--jobs", jobs, "-o", "disk", "game.z64"}, dir.path());
-        EXPECT_EQ(run.exitStatus, 1);
-        const std::string expected = std::regex_replace(written, std::regex("created \\./"), "created disk/");
-        ASSERT_TRUE(run.output.starts_with(expected)) << run.output.substr(expected.size() - 200);
-        EXPECT_TRUE(std::regex_match(run.output.substr(expected.size()),
-                                     std::regex("ERROR: File_Write: Miscounted -?[0-9]+ < [0-9]+\n")))
-            << run.output.substr(expected.size());
-        EXPECT_EQ(run.output, firstRun.value_or(run.output)) << "the same count whatever the number of jobs";
-        firstRun = run.output;
-        EXPECT_EQ(dir.ReadFile("disk/MURKEN.WAD"), images.newIwad);
-        EXPECT_EQ(dir.ReadFile("disk/ROVAROD.SF2"), images.earlierSoundFont);
-        EXPECT_EQ(Entries(disk), (std::set<std::string>{"MURKEN.WAD", "ROVAROD.SF2"}));
-        fs::permissions(disk / "MURKEN.WAD", fs::perms::owner_write, fs::perm_options::add);
-        fs::permissions(disk / "ROVAROD.SF2", fs::perms::owner_write, fs::perm_options::add);
-        fs::remove(disk / "MURKEN.WAD");
-        fs::remove(disk / "ROVAROD.SF2");
-    }
+    ExpectTheSoundFontsTurnToFail(dir, disk, [&](const char* jobs) { return RunInto(dir, "disk", jobs); });
 }
 #endif
 

@@ -23,7 +23,7 @@ TEST(OutputWad, LaysOutLumpsWithFourBytePaddingAndSizeZeroPositions) {
     builder.AddLump("EIGHT", eight);
     builder.AddLump("LONGNAME9", {1});
     builder.AddLump("\xC3LOUD", {1});
-    const Bytes file = builder.Finish().Joined();
+    const Bytes file = Joined(builder.Finish());
 
     // Eight lumps with CHECKSUM and ENDOFWAD; the directory at 52.
     EXPECT_EQ(ToHex(Bytes(file.begin(), file.begin() + 12)), "4957414408000000" "34000000");
@@ -46,7 +46,7 @@ TEST(OutputWad, LaysOutLumpsWithFourBytePaddingAndSizeZeroPositions) {
 
 TEST(OutputWad, AnIwadWithoutLumpsHoldsItsChecksumOfNothing) {
     QuietLog quiet;
-    const Bytes file = wad::IwadBuilder(quiet.log()).Finish().Joined();
+    const Bytes file = Joined(wad::IwadBuilder(quiet.log()).Finish());
     EXPECT_EQ(ToHex(Bytes(file.begin(), file.begin() + 28)),
               "49574144" "02000000" "1c000000" "d41d8cd98f00b204e9800998ecf8427e");
 }
@@ -56,7 +56,7 @@ TEST(OutputWad, EachLumpFeedsItsNameIndexAndSizeToTheChecksum) {
     wad::IwadBuilder builder(quiet.log());
     builder.AddMarker("S_START");
     builder.AddLump("\xD0LAY", {9, 9, 9});
-    const WadFile wad = ReadWad(builder.Finish().Joined());
+    const WadFile wad = ReadWad(Joined(builder.Finish()));
 
     const Bytes stream = FromHex("535f535441525400 00000000 00000000" "504c415900 00000001 00000003");
     common::Md5 reference;

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/byteorder.h"
 #include "common/input_file.h"
 #include "common/log.h"
 #include "common/output_file.h"
@@ -30,11 +29,6 @@ TEST(PathStripExtension, CutsAtTheLastDotOfTheLastPathComponent) {
         common::StripExtension(cut);
         EXPECT_EQ(cut, expected) << text;
     }
-}
-
-TEST(ByteOrder, SwapsReverseTheBytes) {
-    EXPECT_EQ(common::Swap16(0x1234), 0x3412);
-    EXPECT_EQ(common::Swap32(0x11223344), 0x44332211u);
 }
 
 TEST(Log, ProgressAddsAnEmptyLineAndMessagesAreCutAt1023Characters) {
@@ -181,6 +175,54 @@ TEST(OutputFileDeathTest, AKillWhileWritingLeavesNothingWhereTheHiddenFileVanish
         },
         KilledAtOnce, "");
     EXPECT_EQ(FilesIn(dir), 0u);
+}
+
+// A kill in the instant a file replaces an earlier one leaves it under its
+// temporary name, the target's and ".murken-convert-<process>-<six random
+// letters and digits>". The next output file for that target removes such a
+// file once its process has ended, and nothing else: not a running
+// process's, not another target's, not a name that differs in any way.
+TEST(OutputFile, RemovesTheTemporariesLeftByAConverterNoLongerRunningAndNothingElse) {
+    ScratchDir dir;
+    // No process has this number: it is above Linux's largest, and Windows
+    // counts far lower.
+    const std::string ended = "2147483644";
+    const std::string running = std::to_string(ThisProcessNumber());
+    const std::string left[] = {
+        "OUT.BIN.murken-convert-" + ended + "-q7Xe0b",
+        "OUT.BIN.murken-convert-" + ended + "-ZZZZZZ",
+    };
+    const std::string kept[] = {
+        "OUT.BIN.murken-convert-" + running + "-q7Xe0b",   // its converter still runs
+        "OTHER.BIN.murken-convert-" + ended + "-q7Xe0b",   // another target's
+        "OUT.BIN",                                         // the earlier file itself
+        "OUT.BIN.murken-convert-" + ended + "-q7Xe0",     // five random characters
+        "OUT.BIN.murken-convert-" + ended + "-q7Xe0b1",   // seven
+        "OUT.BIN.murken-convert-" + ended + "-q7X_0b",    // one that is no letter or digit
+        "OUT.BIN.murken-convert-" + ended + "-q7Xe0b.txt",
+        "OUT.BIN.murken-convert-0" + ended + "-q7Xe0b",   // a leading zero
+        "OUT.BIN.murken-convert-" + ended + "0-q7Xe0b",   // beyond the numbers of processes
+        "OUT.BIN.murken-convert--q7Xe0b",                 // no number
+        "OUT.BIN.murken-convert-12a4-q7Xe0b",
+        "OUT.BIN.MURKEN-CONVERT-" + ended + "-a1B2c3",    // the marker in capitals
+        "OUT.BIN.murken-converter-" + ended + "-q7Xe0b",
+        "OUT.BIN.q7Xe0b",
+        "xOUT.BIN.murken-convert-" + ended + "-q7Xe0b",
+    };
+    for (const std::string& name : left) {
+        dir.WriteFile(name, {'l', 'e', 'f', 't'});
+    }
+    for (const std::string& name : kept) {
+        dir.WriteFile(name, {'k', 'e', 'p', 't'});
+    }
+    MakeReadOnly(dir / left[0]);
+    common::OutputFile file((dir / "OUT.BIN").string());
+    for (const std::string& name : left) {
+        EXPECT_FALSE(dir.Exists(name)) << name;
+    }
+    for (const std::string& name : kept) {
+        EXPECT_TRUE(dir.Exists(name)) << name;
+    }
 }
 
 TEST(OutputFile, AShortWriteAndAnImpossibleTargetAreOrderlyErrors) {

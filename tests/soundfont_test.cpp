@@ -256,7 +256,7 @@ TEST(SoundFontFile, SizesOfTheWorkedExampleAndTheFileAsItIsRead) {
                                                            block.bank.waves[w].book);
         block.bank.waves[w].loopIndex = -1;
     }
-    const Bytes file = sound::SoundFontFile(RunSoundStageOn(block.Build().bytes).soundFont).Joined();
+    const Bytes file = Joined(sound::SoundFontFile(RunSoundStageOn(block.Build().bytes).soundFont));
     EXPECT_EQ(file.size(), 5276u);
     EXPECT_EQ(GetLe32(file, 4), 5268u);
     EXPECT_EQ(GetLe32(file, 72), 4352u);  // N

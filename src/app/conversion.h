@@ -1,8 +1,9 @@
 #pragma once
 
 // The whole conversion as one call: from a cartridge image's bytes to the
-// bytes of MURKEN.WAD and ROVAROD.SF2. The command line, the tests, the fuzz
-// targets and the benchmarks all go through here.
+// bytes of MURKEN.WAD and ROVAROD.SF2. The command line, the page in a
+// browser, the tests, the fuzz targets and the benchmarks all go through
+// here.
 //
 //   ROM file bytes ──LoadCartridge──> rom::Cartridge ──> rom::EmbeddedIwad
 //   sound stage (private copy):  sound::Sn64Bank, music::Sequences,
@@ -32,6 +33,10 @@
 
 namespace app {
 
+// The outputs' names.
+inline constexpr char kIwadName[] = "MURKEN.WAD";
+inline constexpr char kSoundFontName[] = "ROVAROD.SF2";
+
 struct ConversionInput {
     std::vector<uint8_t> romFile;  // the ROM file's bytes as read
     std::string romPath;           // as typed: without a recognisable magic its name tells the byte order
@@ -41,15 +46,15 @@ struct ConversionInput {
     // the calling thread. The outputs and messages are the same for any.
     unsigned jobs = 0;
     // Where each file's bytes also go as soon as they are final, from the
-    // calling thread: to files written behind the conversion
-    // (app/output_files.h). None by default.
+    // calling thread: to the command line's files written ahead of their
+    // turns (cli/output_files.h). None by default.
     common::OutputStream* iwadStream = nullptr;
     common::OutputStream* soundFontStream = nullptr;
 };
 
 struct ConvertedFiles {
-    common::FileContents iwad;       // MURKEN.WAD
-    common::FileContents soundFont;  // ROVAROD.SF2
+    common::FileContents iwad;       // kIwadName
+    common::FileContents soundFont;  // kSoundFontName
 };
 
 // Runs every stage and assembles both files. Progress goes to `log`, from
@@ -58,6 +63,5 @@ struct ConvertedFiles {
 // prints; exhausted memory throws std::bad_alloc. Nothing is written
 // anywhere but to the streams given.
 ConvertedFiles Convert(ConversionInput input, common::Log& log);
-
 
 }  // namespace app

@@ -8,9 +8,6 @@
 
 namespace common {
 
-constexpr uint16_t Swap16(uint16_t value) { return __builtin_bswap16(value); }
-constexpr uint32_t Swap32(uint32_t value) { return __builtin_bswap32(value); }
-
 inline uint16_t ReadBe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 inline uint32_t ReadBe32(const uint8_t* p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];

@@ -31,15 +31,6 @@ struct FileContents {
         }
         stream.Complete();
     }
-
-    std::vector<uint8_t> Joined() const {
-        std::vector<uint8_t> bytes;
-        bytes.reserve(size());
-        for (const auto& piece : pieces) {
-            bytes.insert(bytes.end(), piece.begin(), piece.end());
-        }
-        return bytes;
-    }
 };
 
 }  // namespace common

@@ -1,16 +1,10 @@
 #include "common/input_file.h"
 
 #include "common/error.h"
+#include "common/path.h"
 #include "common/whole_file.h"
 
 namespace common {
-
-namespace {
-
-// Composed paths are limited as the console's messages are.
-constexpr size_t kMaxPathLength = 1023;
-
-}  // namespace
 
 std::vector<uint8_t> ReadInputFile(const std::string& path, std::span<const std::string_view> searchOrder) {
     std::vector<uint8_t> bytes;

@@ -32,6 +32,13 @@ public:
     void Write(std::string_view text) override;
 };
 
+// Drops everything written: for messages no one is to see (those -q leaves
+// out, say).
+class DiscardedMessages : public MessageSink {
+public:
+    void Write(std::string_view) override {}
+};
+
 // Keeps everything written, in order.
 class CollectedMessages : public MessageSink {
 public:

@@ -12,6 +12,15 @@
 // termination signals wait while it exists, so that it is removed before
 // such a signal ends the process.
 //
+// A temporary file's name says whose it is: the target's name followed by
+// ".murken-convert-", the number of the process that made it, '-' and six
+// random letters and digits (MURKEN.WAD.murken-convert-4242-q7Xe0b). Such a
+// name stands for an instant when a file replaces an earlier one (no system
+// call gives an unnamed file a name that is taken), and for good where a
+// kill, which nothing holds back, comes in that instant. So a new output
+// file first removes the temporary files beside its target whose process
+// is no longer running; a running converter's, and every other name, stay.
+//
 // Finish flushes the file to the disk; Commit finishes it if that has not
 // been done, makes it read-only, gives it the target's name in one step,
 // replacing any earlier file there (a read-only one too), and flushes the
@@ -23,21 +32,22 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 namespace common {
 
+class HiddenFile;
+
 class OutputFile {
 public:
     // Fails with "File_Open: Couldn't create %s" when the directory takes no
-    // new file.
+    // new file (or the target's path is longer than common::kMaxPathLength).
     explicit OutputFile(std::string target);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
-
-    const std::string& target() const { return target_; }
 
     // Whether the hidden file vanishes by itself should the process die
     // before Commit. A file that does not may be seen under its temporary
@@ -71,16 +81,12 @@ public:
     void Commit();
 
 private:
-    // What the system keeps of the hidden file; each platform has its own.
-    struct System;
-
-    // Removes the hidden file, if it is still there.
-    void Discard();
+    // Writes all of `bytes`, at `offset` or after the bytes appended before.
+    void WriteAll(std::span<const uint8_t> bytes, std::optional<uint64_t> offset);
 
     std::string target_;
-    std::unique_ptr<System> system_;
+    std::unique_ptr<HiddenFile> hidden_;
     bool finished_ = false;
-    bool committed_ = false;
 };
 
 }  // namespace common

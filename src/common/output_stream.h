@@ -4,7 +4,7 @@
 // rest of the file is still being made: the bytes in file order, then any
 // bytes near the start that were left open until the end (the IWAD's
 // header, which counts what follows it), then the word that every byte is
-// in. Whoever receives them (a file written behind the conversion) must not
+// in. Whoever receives them (a file written ahead of its turn) must not
 // fail the conversion: a failure of its own is its to keep and report.
 
 #include <cstdint>

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace common {
+
+// Paths are limited as the console's messages are: longer ones are refused
+// rather than cut.
+inline constexpr size_t kMaxPathLength = 1023;
 
 // Cuts the text at its last '.' that stands after the last '/' or '\'; a dot
 // in the first position is never taken as an extension.

@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <span>
 #include <stdexcept>
 
+#include "fuzz/fuzz_input.h"
 #include "rom/cartridge.h"
 #include "support/gfx_builder.h"
+#include "support/rom_builder.h"
 
 FuzzGame::FuzzGame(const fixture::GameContent& game) : names_(game.LumpNames()) {
     const fixture::BuiltRom rom = game.Build();
@@ -63,4 +66,26 @@ fixture::GameContent FuzzImageGame() {
         game.textures.push_back({name, TextureLump(PatternPicture(16, 8, 16, 4), {PatternPalette(16, 5)})});
     }
     return game;
+}
+
+app::ConversionInput FuzzConversion(const uint8_t* data, size_t size) {
+    FuzzInput input(data, size);
+    const fixture::Identity identity = fixture::kIdentities[input.Take8() % std::size(fixture::kIdentities)];
+    const uint32_t lengthHigh = input.Take16();
+    const uint32_t iwadLength = lengthHigh << 16 | input.Take16();
+    const std::span<const uint8_t> rest = input.RestSpan();
+    const size_t iwadOffset = fixture::IwadOffset(identity);
+    const size_t iwadBytes = std::min<size_t>({iwadLength, rest.size(), fixture::kSoundBlockOffset - iwadOffset});
+    const size_t soundBytes = std::min(rest.size() - iwadBytes, fixture::kImageSize - fixture::kSoundBlockOffset);
+
+    app::ConversionInput conversion;
+    conversion.romFile.resize(fixture::kImageSize);
+    const Bytes header = fixture::FixtureHeader(identity);
+    std::copy(header.begin(), header.end(), conversion.romFile.begin());
+    std::copy_n(rest.begin(), iwadBytes, conversion.romFile.begin() + static_cast<std::ptrdiff_t>(iwadOffset));
+    std::copy_n(rest.begin() + static_cast<std::ptrdiff_t>(iwadBytes), soundBytes,
+                conversion.romFile.begin() + static_cast<std::ptrdiff_t>(fixture::kSoundBlockOffset));
+    conversion.romPath = "fuzz.z64";
+    conversion.cartridges = &rom::FixtureCartridges();
+    return conversion;
 }

@@ -6,10 +6,12 @@
 // and identified by a table that accepts exactly that image: copying a whole
 // 8 MiB cartridge for every input would be far slower.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/conversion.h"
 #include "rom/cartridge_table.h"
 #include "support/game_builder.h"
 #include "support/in_process.h"
@@ -42,3 +44,10 @@ private:
 fixture::GameContent FuzzImageGame();
 inline const std::string kFuzzImageLumps[] = {"TROOA1", "IMPBA1", "PALIMPB", "WALL1", "SLIMEA",
                                               "TITLE",  "FIRE",   "CLOUD",   "SFONT"};
+
+// The whole conversion the conversion targets run, of an 8 MiB fixture image
+// made from their input: a fixture identity (one byte), the length of the
+// embedded IWAD (four bytes, big-endian), the IWAD placed at the identity's
+// offset, and the sound block placed after it. Its number of jobs is the
+// caller's to set.
+app::ConversionInput FuzzConversion(const uint8_t* data, size_t size);

@@ -111,7 +111,9 @@ void ConversionSeeds(const fs::path& directory) {
         PutBe32(seed, static_cast<uint32_t>(iwadLength));
         seed.insert(seed.end(), rom.image.begin() + rom.iwadOffset, rom.image.begin() + rom.iwadOffset + iwadLength);
         seed.insert(seed.end(), game.soundBlock.begin(), game.soundBlock.end());
-        WriteSeed(directory, "fuzz_convert", static_cast<int>(i), seed);
+        for (const char* target : {"fuzz_convert", "fuzz_jobs"}) {
+            WriteSeed(directory, target, static_cast<int>(i), seed);
+        }
     }
 }
 

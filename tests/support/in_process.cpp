@@ -1,5 +1,33 @@
 #include "support/in_process.h"
 
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "common/input_file.h"
+
 LoadedGame::LoadedGame(const Bytes& image, const std::string& fileName, const rom::CartridgeTable& table)
     : cartridge_(std::make_unique<rom::Cartridge>(rom::LoadCartridge(image, fileName, table))),
       iwad_(std::make_unique<rom::EmbeddedIwad>(*cartridge_)) {}
+
+std::vector<uint8_t> ReadSourceContent(const std::string& path) {
+    return common::ReadInputFile((std::filesystem::path(MURKEN_CONTENT_DIR).parent_path() / path).string());
+}
+
+app::ConversionInput FixtureConversion(const Bytes& image, unsigned jobs, app::ContentReader readContent) {
+    app::ConversionInput input;
+    input.romFile = image;
+    input.romPath = "game.z64";
+    input.cartridges = &rom::FixtureCartridges();
+    input.readContent = std::move(readContent);
+    input.jobs = jobs;
+    return input;
+}
+
+Bytes Joined(const common::FileContents& file) {
+    Bytes bytes;
+    for (const std::vector<uint8_t>& piece : file.pieces) {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    }
+    return bytes;
+}

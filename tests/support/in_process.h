@@ -1,12 +1,18 @@
 #pragma once
 
 // Runs stages of the converter inside the test process, on values built by
-// the test: a loaded cartridge and its embedded IWAD, or a sound image.
+// the test: a loaded cartridge and its embedded IWAD, or a sound image; and
+// reads what they return.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/content_reader.h"
+#include "app/conversion.h"
 #include "common/error.h"
+#include "common/file_contents.h"
 #include "common/log.h"
 #include "rom/cartridge.h"
 #include "rom/iwad.h"
@@ -43,6 +49,19 @@ std::string FatalMessageOf(Action&& action) {
     }
     return "";
 }
+
+// A Content file of the source tree, by the name the converter asks for
+// ("Content/<name>"), as app::ContentReader reads one.
+std::vector<uint8_t> ReadSourceContent(const std::string& path);
+
+// A conversion of a fixture image as the test executable runs it (under the
+// name game.z64, with the fixture cartridge table) on `jobs` threads, with
+// the source tree's Content files unless `readContent` reads others.
+app::ConversionInput FixtureConversion(const Bytes& image, unsigned jobs,
+                                       app::ContentReader readContent = ReadSourceContent);
+
+// An output file's bytes, its pieces joined.
+Bytes Joined(const common::FileContents& file);
 
 // A log whose messages stay out of the test's output.
 using QuietLog = common::CollectingLog;

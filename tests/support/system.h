@@ -45,6 +45,9 @@ extern const int kKilledExitStatus;
 // Whether a death test's child ended through KillThisProcess.
 bool KilledAtOnce(int status);
 
+// The number the system gives this process.
+unsigned ThisProcessNumber();
+
 // How many of SIGINT, SIGTERM, SIGHUP and SIGPIPE are blocked on the calling
 // thread (POSIX systems only: Windows has no signal masks).
 int TerminationSignalsBlockedHere();

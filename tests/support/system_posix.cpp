@@ -1,5 +1,6 @@
 #include <pthread.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string_view>
@@ -21,6 +22,10 @@ void KillThisProcess() {
 
 bool KilledAtOnce(int status) {
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+unsigned ThisProcessNumber() {
+    return static_cast<unsigned>(getpid());
 }
 
 int TerminationSignalsBlockedHere() {

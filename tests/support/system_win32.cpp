@@ -26,6 +26,10 @@ bool KilledAtOnce(int status) {
     return status == static_cast<int>(kKilledStatus);
 }
 
+unsigned ThisProcessNumber() {
+    return GetCurrentProcessId();
+}
+
 int TerminationSignalsBlockedHere() {
     return 0;
 }

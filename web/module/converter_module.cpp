@@ -30,14 +30,13 @@
 #include <vector>
 
 #include "app/conversion.h"
-#include "cartridges.h"
 #include "app/dump_report.h"
 #include "app/failure_report.h"
 #include "common/file_contents.h"
 #include "common/input_file.h"
 #include "common/log.h"
 #include "common/md5.h"
-#include "rom/cartridge_table.h"
+#include "rom/accepted_cartridges.h"
 #include "rom/dump_check.h"
 
 namespace {
@@ -119,7 +118,7 @@ EMSCRIPTEN_KEEPALIVE void murken_rom_free(ChosenRom* rom) {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* murken_report(const ChosenRom* rom) {
-    const rom::DumpCheck check = rom::CheckDump(rom->bytes, web::Cartridges());
+    const rom::DumpCheck check = rom::CheckDump(rom->bytes, rom::AcceptedCartridges());
     PageText report(TextKind::Report);
     common::Log log(report);
     app::PrintDumpReport(check, rom->bytes, rom->name, log);
@@ -132,13 +131,13 @@ EMSCRIPTEN_KEEPALIVE int murken_convert(ChosenRom* rom) {
     app::ConversionInput input;
     input.romFile = std::move(rom->bytes);
     input.romPath = rom->name;
-    input.cartridges = &web::Cartridges();
+    input.cartridges = &rom::AcceptedCartridges();
     input.readContent = ReadEmbeddedContent;
     input.jobs = 1;
     try {
         const app::ConvertedFiles files = app::Convert(std::move(input), progressLog);
-        HandOver("MURKEN.WAD", files.iwad);
-        HandOver("ROVAROD.SF2", files.soundFont);
+        HandOver(app::kIwadName, files.iwad);
+        HandOver(app::kSoundFontName, files.soundFont);
         return 0;
     } catch (...) {
         PageText failure(TextKind::Failure);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Both output files written behind the conversion: each file's bytes go into
+// Both output files written ahead of their turns: each file's bytes go into
 // its hidden file (common::OutputFile) as soon as the conversion knows them,
 // the SoundFont's right after the sound stage and the IWAD's lump by lump,
 // and a complete file is flushed to the disk on a thread of its own while the
@@ -29,17 +29,19 @@
 #include "common/output_file.h"
 #include "common/output_stream.h"
 
-namespace app {
+namespace cli {
 
-// One output file written ahead of its turn.
-class FileWrittenBehind : public common::OutputStream {
+// One output file written ahead of its turn. Small pieces are gathered into
+// writes of a quarter of a megabyte; a larger piece is written as it is,
+// after the pieces gathered before it.
+class FileWrittenAhead : public common::OutputStream {
 public:
     // Opens the hidden file for `target`. With `flushAside`, a complete file
     // is flushed on a thread of its own; otherwise when it is committed.
-    FileWrittenBehind(std::string target, bool flushAside);
-    ~FileWrittenBehind() override;
-    FileWrittenBehind(const FileWrittenBehind&) = delete;
-    FileWrittenBehind& operator=(const FileWrittenBehind&) = delete;
+    FileWrittenAhead(std::string target, bool flushAside);
+    ~FileWrittenAhead() override;
+    FileWrittenAhead(const FileWrittenAhead&) = delete;
+    FileWrittenAhead& operator=(const FileWrittenAhead&) = delete;
 
     void Append(std::span<const uint8_t> bytes) override;
     void Overwrite(uint64_t offset, std::span<const uint8_t> bytes) override;
@@ -58,40 +60,47 @@ private:
     // is kept.
     template <typename Action>
     void Attempt(Action write);
-    void WritePending();
+    void WriteGathered();
     void Write(std::span<const uint8_t> bytes);
     void WaitForTheFlush();
 
     std::optional<common::OutputFile> file_;
-    std::vector<uint8_t> pending_;  // small pieces, gathered into one write
+    std::vector<uint8_t> gathered_;  // small pieces, waiting to be written in one go
     std::thread flushing_;
     bool flushAside_;
     bool complete_ = false;
     bool failed_ = false;
 };
 
-// The hidden files in `directory`: MURKEN.WAD's and ROVAROD.SF2's.
-struct OutputsWrittenBehind {
-    OutputsWrittenBehind(const std::string& directory, bool flushAside);
+// The hidden files in `directory`: the IWAD's and the SoundFont's.
+struct OutputsWrittenAhead {
+    OutputsWrittenAhead(const std::string& directory, bool flushAside);
 
     // Whether both files are ready to be named; if not, both are given up.
     bool BothReady();
 
-    FileWrittenBehind iwad;
-    FileWrittenBehind soundFont;
+    FileWrittenAhead iwad;
+    FileWrittenAhead soundFont;
+};
+
+// Where a conversion's lines go: its progress, and the line "Sucessfully
+// created <directory>/<name>" that follows each file in place (all that -q
+// keeps).
+struct ConversionLogs {
+    common::Log& progress;
+    common::Log& successes;
 };
 
 // Writes both files into `directory` ("." for the current one), the IWAD
-// first, each durable before its line "Sucessfully created <directory>/<name>"
-// is printed, after "Writing IWAD File..." and "Writing Soundfont File..."
-// respectively: the files written behind the conversion, when both are
-// ready, else `files`. Fails with the output file's messages.
-void WriteOutputs(const ConvertedFiles& files, const std::string& directory, common::Log& log,
-                  OutputsWrittenBehind* writtenBehind = nullptr);
+// first, each durable before its success line, after "Writing IWAD File..."
+// and "Writing Soundfont File..." respectively: the files written ahead,
+// when both are ready, else `files`. Fails with the output file's messages.
+void WriteOutputs(const app::ConvertedFiles& files, const std::string& directory, ConversionLogs logs,
+                  OutputsWrittenAhead* writtenAhead = nullptr);
 
-// A conversion as the command line runs it: both files written behind it
-// into `directory` (flushed aside unless it runs on one thread), then named
-// in their turns.
-void ConvertIntoDirectory(ConversionInput input, const std::string& directory, common::Log& log);
+// A conversion as the command line runs it: both files written ahead of
+// their turns into `directory` (flushed aside unless it runs on one thread),
+// then named in their turns.
+void ConvertIntoDirectory(app::ConversionInput input, const std::string& directory, ConversionLogs logs);
 
-}  // namespace app
+}  // namespace cli

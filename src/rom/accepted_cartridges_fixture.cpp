@@ -1,12 +1,12 @@
 // The test build of the converter: the same in every way, except that it
 // also accepts the four synthetic fixture images of the end-to-end tests.
 
-#include "app/program_entry.h"
+#include "rom/accepted_cartridges.h"
 
-namespace app {
+namespace rom {
 
-const rom::CartridgeTable& ProgramCartridges() {
-    return rom::FixtureCartridges();
+const CartridgeTable& AcceptedCartridges() {
+    return FixtureCartridges();
 }
 
-}  // namespace app
+}  // namespace rom

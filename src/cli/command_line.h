@@ -1,6 +1,6 @@
 #pragma once
 
-// The command line: murken-convert [OPTIONS] ROM (app/options.h). Converts
+// The command line: murken-convert [OPTIONS] ROM (cli/options.h). Converts
 // the ROM into the output directory, or with --identify reports what the ROM
 // is, and returns the exit status:
 //   0  both files written; the usage line, when nothing at all is given;
@@ -12,16 +12,16 @@
 // Arguments after the ROM are ignored, each named by a line on standard
 // error. Everything else goes to standard output. Started from Windows'
 // Explorer, the command line writes beside the ROM and waits for Enter at
-// the end (app/console_start.h).
+// the end (cli/console_start.h).
 
 #include <span>
 #include <string>
 
 #include "rom/cartridge_table.h"
 
-namespace app {
+namespace cli {
 
 // `arguments` are those after the program's name, in UTF-8.
 int RunCommandLine(std::span<const std::string> arguments, const rom::CartridgeTable& cartridges);
 
-}  // namespace app
+}  // namespace cli

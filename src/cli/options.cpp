@@ -1,12 +1,12 @@
-#include "app/options.h"
+#include "cli/options.h"
 
 #include <charconv>
 #include <cstddef>
 #include <vector>
 
-#include "app/system_help.h"
+#include "cli/system_help.h"
 
-namespace app {
+namespace cli {
 
 // Appended piece by piece: g++ 12 takes "'" + text for an overlapping copy
 // when it inlines it (-Wrestrict), which it is not.
@@ -205,4 +205,4 @@ an error (with --identify: not a supported dump), 2 for a wrong command line.
     return help;
 }
 
-}  // namespace app
+}  // namespace cli

@@ -12,7 +12,7 @@
 
 #include <string>
 
-namespace app {
+namespace cli {
 
 // Whether a process with `consoleProcesses` processes on its console
 // (common::ConsoleProcessCount) was started from Explorer.
@@ -24,4 +24,4 @@ bool StartedFromExplorer(unsigned consoleProcesses);
 // follows), or "." when it names no folder.
 std::string FolderOfRom(const std::string& romPath);
 
-}  // namespace app
+}  // namespace cli

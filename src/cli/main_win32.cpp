@@ -1,6 +1,8 @@
-// The arguments arrive in UTF-16 (wmain) and are UTF-8 inside, so that any
-// file name works, whatever the system's code page; the console window
-// shows the UTF-8 the converter prints.
+// The converter's entry point on Windows. The arguments arrive in UTF-16
+// (wmain) and are UTF-8 inside, so that any file name works, whatever the
+// system's code page; the console window shows the UTF-8 the converter
+// prints. Each executable links the cartridges it accepts
+// (rom/accepted_cartridges.h).
 
 #include <windows.h>
 
@@ -8,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/program_entry.h"
+#include "cli/command_line.h"
 #include "common/heap.h"
 #include "common/utf16.h"
+#include "rom/accepted_cartridges.h"
 
 namespace {
 
@@ -42,5 +44,5 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i) {
         arguments.push_back(common::Utf8FromWide(argv[i]));
     }
-    return app::RunCommandLine(arguments, app::ProgramCartridges());
+    return cli::RunCommandLine(arguments, rom::AcceptedCartridges());
 }

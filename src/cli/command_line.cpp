@@ -1,4 +1,4 @@
-#include "app/command_line.h"
+#include "cli/command_line.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/console_start.h"
 #include "app/conversion.h"
 #include "app/dump_report.h"
 #include "app/failure_report.h"
-#include "app/options.h"
-#include "app/output_files.h"
+#include "cli/console_start.h"
+#include "cli/options.h"
+#include "cli/output_files.h"
 #include "common/console.h"
 #include "common/error.h"
 #include "common/input_file.h"
@@ -21,31 +21,17 @@
 #include "common/path.h"
 #include "rom/dump_check.h"
 
-namespace app {
+namespace cli {
 
 namespace {
 
 constexpr int kWrongUsage = 2;
 
-// What -q leaves of a conversion's messages: the success lines.
-class SuccessLinesOnly : public common::MessageSink {
-public:
-    explicit SuccessLinesOnly(common::MessageSink& sink) : sink_(sink) {}
-    void Write(std::string_view text) override {
-        if (text.starts_with("Sucessfully created ")) {
-            sink_.Write(text);
-        }
-    }
-
-private:
-    common::MessageSink& sink_;
-};
-
 // An output file is begun in the directory and dropped, which leaves nothing
 // behind: the directory takes new files when that works.
 bool TakesNewFiles(const std::string& directory) {
     try {
-        const common::OutputFile dropped(directory + "/MURKEN.WAD");
+        const common::OutputFile dropped(directory + "/" + app::kIwadName);
         return true;
     } catch (const common::Error&) {
         return false;
@@ -69,38 +55,38 @@ void CheckOutputDirectory(const std::string& directory) {
 int Identify(const Options& options, const rom::CartridgeTable& cartridges, common::Log& log) {
     const std::vector<uint8_t> file = common::ReadInputFile(options.romPath);
     const rom::DumpCheck check = rom::CheckDump(file, cartridges);
-    PrintDumpReport(check, file, options.romPath, log);
+    app::PrintDumpReport(check, file, options.romPath, log);
     return check.verdict == rom::Verdict::Supported ? 0 : 1;
 }
 
 // A directory named with -o is checked before the ROM is read; the current
 // directory is not, so that a conversion without options fails as it always
 // has, when its first output cannot be created.
-int ConvertRom(const Options& options, const rom::CartridgeTable& cartridges, common::Log& log) {
+int ConvertRom(const Options& options, const rom::CartridgeTable& cartridges, ConversionLogs logs) {
     if (options.outputDirectoryGiven) {
         CheckOutputDirectory(options.outputDirectory);
     }
-    ConversionInput input;
+    app::ConversionInput input;
     input.romPath = options.romPath;
     input.romFile = common::ReadInputFile(input.romPath);
     input.cartridges = &cartridges;
     input.jobs = options.jobs;
-    ConvertIntoDirectory(std::move(input), options.outputDirectory, log);
+    ConvertIntoDirectory(std::move(input), options.outputDirectory, logs);
     return 0;
 }
 
 // Runs the ROM's action; a failure ends it with the "ERROR: " line on `log`.
-int RunOnRom(const Options& options, const rom::CartridgeTable& cartridges, common::MessageSink& console,
-             common::Log& log) {
+// With -q a conversion's progress goes nowhere.
+int RunOnRom(const Options& options, const rom::CartridgeTable& cartridges, common::Log& log) {
     try {
         if (options.action == Action::Identify) {
             return Identify(options, cartridges, log);
         }
-        SuccessLinesOnly successLines(console);
-        common::Log quietLog(successLines);
-        return ConvertRom(options, cartridges, options.quiet ? quietLog : log);
+        common::DiscardedMessages unseen;
+        common::Log quiet(unseen);
+        return ConvertRom(options, cartridges, {options.quiet ? quiet : log, log});
     } catch (...) {
-        PrintCurrentFailure(options.romPath, log);
+        app::PrintCurrentFailure(options.romPath, log);
     }
     return 1;
 }
@@ -144,9 +130,9 @@ int RunArguments(std::span<const std::string> arguments, const rom::CartridgeTab
     if (fromExplorer && !options.outputDirectoryGiven) {
         options.outputDirectory = FolderOfRom(options.romPath);
     }
-    const int status = RunOnRom(options, cartridges, console, log);
+    const int status = RunOnRom(options, cartridges, log);
     if (fromExplorer && status == 0 && options.action == Action::Convert) {
-        log.Printf("MURKEN.WAD and ROVAROD.SF2 are in %s", options.outputDirectory.c_str());
+        log.Printf("%s and %s are in %s", app::kIwadName, app::kSoundFontName, options.outputDirectory.c_str());
     }
     return status;
 }
@@ -165,4 +151,4 @@ int RunCommandLine(std::span<const std::string> arguments, const rom::CartridgeT
     return status;
 }
 
-}  // namespace app
+}  // namespace cli

@@ -1,6 +1,6 @@
-#include "app/console_start.h"
+#include "cli/console_start.h"
 
-namespace app {
+namespace cli {
 
 bool StartedFromExplorer(unsigned consoleProcesses) {
     return consoleProcesses == 1;
@@ -11,4 +11,4 @@ std::string FolderOfRom(const std::string& romPath) {
     return separator == std::string::npos ? "." : romPath.substr(0, separator);
 }
 
-}  // namespace app
+}  // namespace cli

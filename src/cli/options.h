@@ -20,7 +20,7 @@
 
 #include "common/error.h"
 
-namespace app {
+namespace cli {
 
 // A command line that does not parse; the text names the problem.
 class UsageError : public common::Error {
@@ -54,7 +54,7 @@ std::string Quoted(std::string_view text);
 Options ParseOptions(std::span<const std::string_view> arguments);
 
 // What --help prints: the same on every system but for where files are
-// looked for and where the messages are explained (app/system_help.h).
+// looked for and where the messages are explained (cli/system_help.h).
 std::string HelpText();
 
-}  // namespace app
+}  // namespace cli

@@ -1,8 +1,8 @@
 #include <string_view>
 
-#include "app/system_help.h"
+#include "cli/system_help.h"
 
-namespace app {
+namespace cli {
 
 std::string_view SearchOrderHelp() {
     return R"(The ROM is looked for at the path given, then in the folder of
@@ -16,4 +16,4 @@ std::string_view MessagesHelp() {
            "every message.\n";
 }
 
-}  // namespace app
+}  // namespace cli

@@ -7,9 +7,9 @@
 
 #include <string_view>
 
-namespace app {
+namespace cli {
 
 std::string_view SearchOrderHelp();
 std::string_view MessagesHelp();
 
-}  // namespace app
+}  // namespace cli
