@@ -46,8 +46,7 @@ if [ -e "$repo/.git" ]; then
     git -C "$repo" archive --format=tar --prefix="$name/" HEAD | gzip -9n >"$dist/$name.tar.gz"
     tar -C "$work" -xzf "$dist/$name.tar.gz"
 else
-    mkdir -p "$work/$name"
-    (cd "$repo" && find . -mindepth 1 -maxdepth 1 ! -name 'build*' ! -name dist -exec cp -a {} "$work/$name/" \;)
+    "$repo/scripts/copy-sources.sh" "$work/$name"
 fi
 source=$work/$name
 

@@ -9,7 +9,8 @@
 #   scripts/test-other-release.sh run [STEP...] the STEPs in a prepared root
 # Preparing makes the root anew with debootstrap, from this machine's own
 # Debian archives (as its apt entries name them), in build-other-release/root,
-# copies the project there as it stands here, and installs what its tests
+# copies the project there as it stands here (scripts/copy-sources.sh), and
+# installs what its tests
 # need with scripts/install-deps.sh, as a user of that release would; the
 # packages downloaded are kept in build-other-release/cache for the next
 # time. Running runs scripts/test.sh STEP... in it (by default release,
@@ -78,11 +79,7 @@ prepare() {
     } >"$root/etc/apt/sources.list.d/debian.sources"
     rm -f "$root/etc/apt/sources.list"
 
-    # The project as it stands here, committed or not (what git ignores
-    # stays out, the build directories with it).
-    mkdir -p "$root/src"
-    (cd "$repo" && git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf -) |
-        tar -C "$root/src" -xf -
+    "$repo/scripts/copy-sources.sh" "$root/src"
     in_root scripts/install-deps.sh
 }
 

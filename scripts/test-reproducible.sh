@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the release twice (scripts/release.sh), from two clones of the
-# current commit in different directories, under different umasks, time
-# zones and locales, and requires the same SHA256SUMS. Where they differ,
+# current commit in different directories (from an unpacked source tarball:
+# two copies of it), under different umasks, time zones and locales, and
+# requires the same SHA256SUMS. Where they differ,
 # Debian's diffoscope (installed for it) shows how the first artifact that
 # differs does, and the test fails. Both builds share the libraries built
 # from Debian's source packages (build-deps/), nothing of the project's own.
@@ -9,15 +10,19 @@
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 work=$repo/build-reproducible
-commit=$(git -C "$repo" rev-parse HEAD)
 export MURKEN_DEPS_DIR=${MURKEN_DEPS_DIR:-$repo/build-deps}
 
 rm -rf "$work"
-# release COPY UMASK TZ LC_ALL: a clone of the commit in COPY, released into
-# COPY/dist under that umask, time zone and locale.
+# release COPY UMASK TZ LC_ALL: a clone of the commit (or a copy of the
+# sources) in COPY, released into COPY/dist under that umask, time zone and
+# locale.
 release() {
-    git clone -q --no-hardlinks "$repo" "$1"
-    git -C "$1" checkout -q --detach "$commit"
+    if [ -e "$repo/.git" ]; then
+        git clone -q --no-hardlinks "$repo" "$1"
+        git -C "$1" checkout -q --detach "$(git -C "$repo" rev-parse HEAD)"
+    else
+        "$repo/scripts/copy-sources.sh" "$1"
+    fi
     (umask "$2" && TZ=$3 LC_ALL=$4 "$1/scripts/release.sh" "$1/dist")
 }
 release "$work/first/murken-convert" 022 UTC C
