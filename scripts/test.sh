@@ -4,10 +4,11 @@
 #   scripts/test.sh [STEP...]        every step by default, in this order
 # layers         the include layers of src/ (scripts/check-layers.py)
 # release        the converter as scripts/convert.sh builds it, by g++ and by
-#                clang (build-release-gcc/, build-release-clang/)
+#                clang (build-release-gcc/, build-release-clang/), the latter
+#                with the tests and benchmarks too, which it compiles alone
 # suite          the test suite as built for use (build/), then the
 #                installation and Debian package checks
-# sanitize       the test suite built by clang under AddressSanitizer and
+# sanitize       the test suite under AddressSanitizer and
 #                UndefinedBehaviorSanitizer (build-sanitize/)
 # tsan           the test suite under ThreadSanitizer (build-tsan/): a
 #                conversion runs its stages and encodings on several threads
@@ -41,10 +42,9 @@ run_step() {
     case "$1" in
         layers) "$repo/scripts/check-layers.py" ;;
         release)
-            for compiler in gcc:g++ clang:clang++; do
-                build "$repo/build-release-${compiler%%:*}" "${compiler%%:*}" "${compiler##*:}" \
-                    -DCMAKE_BUILD_TYPE=Release -DMURKEN_BUILD_TESTS=OFF -DMURKEN_BUILD_BENCHMARKS=OFF
-            done
+            build "$repo/build-release-gcc" gcc g++ -DCMAKE_BUILD_TYPE=Release -DMURKEN_BUILD_TESTS=OFF \
+                -DMURKEN_BUILD_BENCHMARKS=OFF
+            build "$repo/build-release-clang" clang clang++ -DCMAKE_BUILD_TYPE=Release
             ;;
         suite)
             build "$repo/build" gcc g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -52,7 +52,7 @@ run_step() {
             "$repo/scripts/check-install.sh" "$repo/build"
             ;;
         sanitize)
-            build "$repo/build-sanitize" clang clang++ -DCMAKE_BUILD_TYPE=Debug -DMURKEN_SANITIZE=ON \
+            build "$repo/build-sanitize" gcc g++ -DCMAKE_BUILD_TYPE=Debug -DMURKEN_SANITIZE=ON \
                 -DMURKEN_BUILD_BENCHMARKS=OFF
             ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
                 ctest --test-dir "$repo/build-sanitize" -j "$jobs" --output-on-failure
