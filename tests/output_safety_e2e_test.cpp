@@ -468,6 +468,12 @@ TEST_P(OutputSafetyKill, AKillAtAnyCallOnTheOutputsLeavesWholeFilesAndTheNextRun
     SKIP_WITHOUT_LINUX_PROGRAM("strace");
     SKIP_UNDER_EMULATION("strace would trace the emulator's system calls, not the converter's");
     const KillCase& c = GetParam();
+#ifdef MURKEN_ADDRESS_SANITIZER
+    if (c.jobs.empty()) {
+        GTEST_SKIP() << "AddressSanitizer's runtime writes to a pipe of its own on every thread, more or less often "
+                        "as the threads meet, so that the count of writes strace kills at does not repeat";
+    }
+#endif
     std::vector<CallOnOutputs> calls;
     {
         ScratchDir dir;
