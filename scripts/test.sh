@@ -44,7 +44,8 @@ run_step() {
         release)
             build "$repo/build-release-gcc" gcc g++ -DCMAKE_BUILD_TYPE=Release -DMURKEN_BUILD_TESTS=OFF \
                 -DMURKEN_BUILD_BENCHMARKS=OFF
-            build "$repo/build-release-clang" clang clang++ -DCMAKE_BUILD_TYPE=Release
+            build "$repo/build-release-clang" clang clang++ -DCMAKE_BUILD_TYPE=Release -DMURKEN_BUILD_TESTS=ON \
+                -DMURKEN_BUILD_BENCHMARKS=ON
             ;;
         suite)
             build "$repo/build" gcc g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
