@@ -1,45 +1,115 @@
 #!/bin/sh
-# Checks the include layers of src/, builds the converter and runs every
-# test: the converter as scripts/convert.sh builds it, by g++ and by clang;
-# the test suite as built for use, the installation and Debian package
-# checks, the test suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer and under ThreadSanitizer, and a short run of
-# every fuzz target. Every build treats compiler warnings as errors.
+# Builds the converter and runs every test, step by step; each step's time
+# is printed as it ends, and all of them at the end:
+#   scripts/test.sh [STEP...]        every step by default, in this order
+# layers         the include layers of src/ (scripts/check-layers.py)
+# release        the converter as scripts/convert.sh builds it, by g++ and by
+#                clang (build-release-gcc/, build-release-clang/), the latter
+#                with the tests and benchmarks too, which it compiles alone
+# suite          the test suite as built for use (build/), then the
+#                installation and Debian package checks
+# sanitize       the test suite under AddressSanitizer and
+#                UndefinedBehaviorSanitizer (build-sanitize/)
+# tsan           the test suite under ThreadSanitizer (build-tsan/): a
+#                conversion runs its stages and encodings on several threads
+# windows        the Windows build under Wine (scripts/test-windows.sh)
+# web            the page in headless Chromium (scripts/test-web.sh)
+# cross          static builds for five architectures under qemu
+#                (scripts/test-cross.sh)
+# other-release  the test suite on the Debian release this machine does not
+#                run, in a fresh root of it (scripts/test-other-release.sh)
+# reproducible   the release built twice, the same bytes both times
+#                (scripts/test-reproducible.sh)
+# fuzz           a short run of every fuzz target (scripts/fuzz.sh)
+# The steps after suite compare with its build/ and build what they need of
+# it when run alone. Every build treats compiler warnings as errors.
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
-"$repo/scripts/install-deps.sh"
-
+steps=${*:-layers release suite sanitize tsan windows web cross other-release reproducible fuzz}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-"$repo/scripts/check-layers.py"
-
-# build-release-gcc, build-release-clang: the product alone, optimised.
-release_build() {
-    CC=$1 CXX=$2 cmake -S "$repo" -B "$repo/build-release-$1" -DCMAKE_BUILD_TYPE=Release \
-        -DMURKEN_BUILD_TESTS=OFF -DMURKEN_BUILD_BENCHMARKS=OFF -DMURKEN_WERROR=ON >/dev/null
-    cmake --build "$repo/build-release-$1" -j "$jobs" --target murken-convert
+# build DIRECTORY C_COMPILER CXX_COMPILER CMAKE_OPTION...: configures and
+# builds everything in DIRECTORY.
+build() {
+    directory=$1
+    compilers="CC=$2 CXX=$3"
+    shift 3
+    env $compilers cmake -S "$repo" -B "$directory" -DMURKEN_WERROR=ON "$@" >/dev/null
+    cmake --build "$directory" -j "$jobs"
 }
-release_build gcc g++
-release_build clang clang++
 
-cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURKEN_WERROR=ON >/dev/null
-cmake --build "$repo/build" -j "$jobs"
-ctest --test-dir "$repo/build" -j "$jobs" --output-on-failure
-"$repo/scripts/check-install.sh" "$repo/build"
+run_step() {
+    case "$1" in
+        layers) "$repo/scripts/check-layers.py" ;;
+        release)
+            build "$repo/build-release-gcc" gcc g++ -DCMAKE_BUILD_TYPE=Release -DMURKEN_BUILD_TESTS=OFF \
+                -DMURKEN_BUILD_BENCHMARKS=OFF
+            build "$repo/build-release-clang" clang clang++ -DCMAKE_BUILD_TYPE=Release -DMURKEN_BUILD_TESTS=ON \
+                -DMURKEN_BUILD_BENCHMARKS=ON
+            ;;
+        suite)
+            build "$repo/build" gcc g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+            ctest --test-dir "$repo/build" -j "$jobs" --output-on-failure
+            "$repo/scripts/check-install.sh" "$repo/build"
+            ;;
+        sanitize)
+            build "$repo/build-sanitize" gcc g++ -DCMAKE_BUILD_TYPE=Debug -DMURKEN_SANITIZE=ON \
+                -DMURKEN_BUILD_BENCHMARKS=OFF
+            ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+                ctest --test-dir "$repo/build-sanitize" -j "$jobs" --output-on-failure
+            ;;
+        tsan)
+            # The test executables use one thread per hardware thread, and
+            # the jobs test 1, 2 and 8.
+            build "$repo/build-tsan" gcc g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURKEN_SANITIZE_THREAD=ON \
+                -DMURKEN_BUILD_BENCHMARKS=OFF
+            TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$repo/build-tsan" -j "$jobs" --output-on-failure
+            ;;
+        windows) "$repo/scripts/test-windows.sh" "$repo/build" ;;
+        web) "$repo/scripts/test-web.sh" "$repo/build" ;;
+        cross) "$repo/scripts/test-cross.sh" "$repo/build" ;;
+        other-release)
+            wait "$preparing" || { cat "$repo/build-other-release/prepare.log" >&2; exit 1; }
+            "$repo/scripts/test-other-release.sh" run
+            ;;
+        reproducible) "$repo/scripts/test-reproducible.sh" ;;
+        fuzz) "$repo/scripts/fuzz.sh" "${MURKEN_FUZZ_SECONDS:-45}" ;;
+        *)
+            echo "test.sh: no step named '$1'" >&2
+            exit 2
+            ;;
+    esac
+}
 
-cmake -S "$repo" -B "$repo/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DMURKEN_SANITIZE=ON \
-    -DMURKEN_BUILD_BENCHMARKS=OFF -DMURKEN_WERROR=ON >/dev/null
-cmake --build "$repo/build-sanitize" -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$repo/build-sanitize" -j "$jobs" --output-on-failure
-
-# A conversion runs its stages and encodings on several threads (the test
-# executables use one per hardware thread, and the jobs test 1, 2 and 8).
-cmake -S "$repo" -B "$repo/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURKEN_SANITIZE_THREAD=ON \
-    -DMURKEN_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$repo/build-tsan" -j "$jobs"
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$repo/build-tsan" -j "$jobs" --output-on-failure
-
-"$repo/scripts/test-windows.sh" "$repo/build"
-"$repo/scripts/test-web.sh" "$repo/build"
-"$repo/scripts/fuzz.sh" "${MURKEN_FUZZ_SECONDS:-45}"
+# Every package the steps need, in one apt-get run.
+sets=tests
+for step in $steps; do
+    case "$step" in
+        windows | web | cross | other-release) sets="$sets $step" ;;
+        reproducible) sets="$sets web windows cross other-release" ;;
+    esac
+done
+# shellcheck disable=SC2086
+"$repo/scripts/install-deps.sh" $sets
+# The other release's root is made, and its packages installed, while the
+# first steps keep the processors busy.
+case " $steps " in
+    *" other-release "*)
+        mkdir -p "$repo/build-other-release"
+        "$repo/scripts/test-other-release.sh" prepare >"$repo/build-other-release/prepare.log" 2>&1 &
+        preparing=$!
+        ;;
+esac
+times=""
+started=$(date +%s)
+for step in $steps; do
+    echo "==== $step"
+    begun=$(date +%s)
+    run_step "$step"
+    took=$(($(date +%s) - begun))
+    echo "==== $step: passed in $((took / 60)) min $((took % 60)) s"
+    times="$times$(printf '%-14s %3d min %2d s' "$step" $((took / 60)) $((took % 60)))
+"
+done
+took=$(($(date +%s) - started))
+printf '==== every step passed:\n%s%-14s %3d min %2d s\n' "$times" total $((took / 60)) $((took % 60))

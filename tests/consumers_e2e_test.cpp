@@ -154,6 +154,9 @@ std::vector<std::string> LinesOf(const std::string& text) {
 // the bank holds it.
 TEST(Consumers, LibinstpatchLoadsTheBankWithNoInvalidItem) {
     SKIP_WITHOUT_LINUX_PROGRAM("libinstpatch");
+    if (kInstpatchCheckExe.empty()) {
+        GTEST_SKIP() << "this build has no libinstpatch program (libinstpatch is not installed for its architecture)";
+    }
     const Conversion& c = TheConversion();
     ASSERT_EQ(c.run.exitStatus, 0) << c.run.output;
     const RunResult run = RunProgram(kInstpatchCheckExe, {"ROVAROD.SF2"}, c.dir.path());

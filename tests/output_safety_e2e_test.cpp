@@ -283,6 +283,7 @@ void ExpectDurableOrder(const std::vector<std::string>& trace) {
 
 TEST(OutputSafety, DataIsFlushedBeforeTheNameAppearsAndTheDirectoryAfter) {
     SKIP_WITHOUT_LINUX_PROGRAM("strace");
+    SKIP_UNDER_EMULATION("strace would trace the emulator's system calls, not the converter's");
     for (const bool withEarlierOutputs : {false, true}) {
         // One thread flushes each file in its turn; more flush each file
         // aside as soon as it is complete.
@@ -307,6 +308,7 @@ TEST(OutputSafety, DataIsFlushedBeforeTheNameAppearsAndTheDirectoryAfter) {
 // each in a few large writes rather than one per piece.
 TEST(OutputSafety, BothFilesAreWrittenBeforeTheirTurns) {
     SKIP_WITHOUT_LINUX_PROGRAM("strace");
+    SKIP_UNDER_EMULATION("strace would trace the emulator's system calls, not the converter's");
     const std::optional<GoodRun> good = TracedGoodRun(false);
     ASSERT_TRUE(good);
     const OutputCalls& iwad = good->outputs.iwad;
@@ -464,7 +466,14 @@ class OutputSafetyKill : public testing::TestWithParam<KillCase> {};
 // such a kill ends the run at whichever comes first.
 TEST_P(OutputSafetyKill, AKillAtAnyCallOnTheOutputsLeavesWholeFilesAndTheNextRunNothingElse) {
     SKIP_WITHOUT_LINUX_PROGRAM("strace");
+    SKIP_UNDER_EMULATION("strace would trace the emulator's system calls, not the converter's");
     const KillCase& c = GetParam();
+#ifdef MURKEN_ADDRESS_SANITIZER
+    if (c.jobs.empty()) {
+        GTEST_SKIP() << "AddressSanitizer's runtime writes to a pipe of its own on every thread, more or less often "
+                        "as the threads meet, so that the count of writes strace kills at does not repeat";
+    }
+#endif
     std::vector<CallOnOutputs> calls;
     {
         ScratchDir dir;
@@ -526,6 +535,7 @@ INSTANTIATE_TEST_SUITE_P(EveryCall, OutputSafetyKill,
 // hidden files vanish with the process.
 TEST(OutputSafety, AFailureAheadIsWrittenAgainInTurnAndANameInTheWayFailsInTurn) {
     SKIP_WITHOUT_LINUX_PROGRAM("strace");
+    SKIP_UNDER_EMULATION("strace would trace the emulator's system calls, not the converter's");
     const std::optional<GoodRun> good = TracedGoodRun(true);
     ASSERT_TRUE(good);
     const std::vector<size_t> writes = CallsOf(good->traced.trace, "write");
@@ -566,6 +576,7 @@ TEST(OutputSafety, AFailureAheadIsWrittenAgainInTurnAndANameInTheWayFailsInTurn)
 // before it is renamed.
 TEST(OutputSafety, WithoutUnnamedFilesEachFileGoesThroughANamedTemporaryInItsTurn) {
     SKIP_WITHOUT_LINUX_PROGRAM("strace");
+    SKIP_UNDER_EMULATION("strace would trace the emulator's system calls, not the converter's");
     ScratchDir dir;
     Prepare(dir, true);
     const TracedRun named = RunTraced(
@@ -649,6 +660,7 @@ void ExpectTheSoundFontsTurnToFail(const ScratchDir& dir, const fs::path& disk,
 // files the converter makes take, and gives back that of a file dropped.
 TEST(OutputSafety, AFullDiskFailsInTheTurnOfTheFileThatDoesNotFit) {
     SKIP_WITHOUT_LINUX_PROGRAM("env");
+    SKIP_UNDER_EMULATION("a library of this machine's cannot be preloaded into the emulated converter");
     ScratchDir dir;
     Prepare(dir, false);
     const fs::path disk = dir / "disk";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "support/game_builder.h"
@@ -95,6 +96,22 @@ TEST(CommandLine, OutputsGoToTheWorkingDirectory) {
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_TRUE(work.Exists("MURKEN.WAD"));
     EXPECT_FALSE(roms.Exists("MURKEN.WAD"));
+}
+
+// An unpacked build (the Windows zip, a static Linux tarball) keeps Content
+// beside the executable and is run from wherever the user is: the ROM and
+// the Content files are looked for there after the path given.
+TEST(CommandLine, TheRomAndTheContentFilesAreFoundBesideTheExecutable) {
+    ScratchDir unpacked;
+    unpacked.InstallContent();
+    unpacked.WriteFile("game.z64", ConvertibleImage());
+    const std::filesystem::path executable = unpacked / std::filesystem::path(kFixtureExe).filename().string();
+    std::filesystem::copy_file(kFixtureExe, executable);
+    ScratchDir work;
+    const RunResult run = RunProgram(executable.string(), {"-q", "game.z64"}, work.path());
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_TRUE(work.Exists("MURKEN.WAD"));
+    EXPECT_FALSE(work.Exists("Content"));
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST(RomOpen, WithoutTheMagicTheFirstExtensionInThePathDecides) {
         Bytes stored = image;
         rom::Normalise(stored, rom::DumpByteOrder(stored, name));
         EXPECT_EQ(stored, normalised) << name;
-        EXPECT_EQ(FatalMessageOf([&] { LoadedGame game(image, name); }),
+        EXPECT_EQ(FatalMessageOf([&, &image = image] { LoadedGame game(image, name); }),
                   "Rom checksum verification failed. Rom is either broken or corrupted");
     }
 }

@@ -165,6 +165,7 @@ TEST(OutputFileDeathTest, AKillWhileWritingLeavesNothingWhereTheHiddenFileVanish
     if (!common::OutputFile(path).VanishesIfKilled()) {
         GTEST_SKIP() << "the hidden files of the temporary directory's file system have names";
     }
+    SKIP_UNDER_EMULATION("a death test's child starts this executable anew, which only the emulator can run");
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

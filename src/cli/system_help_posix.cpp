@@ -5,9 +5,10 @@
 namespace cli {
 
 std::string_view SearchOrderHelp() {
-    return R"(The ROM is looked for at the path given, then under /usr/share/games/murken/,
-/usr/local/share/games/murken/ and /usr/local/share/murken/; the Content files
-as Content/NAME in the current directory, then under the same directories.
+    return R"(The ROM is looked for at the path given, then beside the executable, then
+under /usr/share/games/murken/, /usr/local/share/games/murken/ and
+/usr/local/share/murken/; the Content files as Content/NAME in the current
+directory, then in the same places.
 )";
 }
 

@@ -16,7 +16,8 @@ namespace common {
 
 // Where input files are looked for, in order: each entry is put in front of
 // the path; the empty entry stands for the path itself. On Linux and other
-// POSIX systems: the path, then /usr/share/games/murken/,
+// POSIX systems: the path, the folder of the executable (where an unpacked
+// static build keeps its Content), then /usr/share/games/murken/,
 // /usr/local/share/games/murken/ and /usr/local/share/murken/. On Windows,
 // where a program and its data live in one folder: the path, then the
 // folder of the executable.

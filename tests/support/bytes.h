@@ -25,8 +25,12 @@ inline void PutLe32(Bytes& out, uint32_t v) {
     PutLe16(out, v);
     PutLe16(out, v >> 16);
 }
+// Byte by byte: GCC 12 for s390x takes a range insert into a vector of four
+// bytes for an overflow (-Wstringop-overflow), wrongly.
 inline void PutText(Bytes& out, std::string_view text) {
-    out.insert(out.end(), text.begin(), text.end());
+    for (const char c : text) {
+        out.push_back(static_cast<uint8_t>(c));
+    }
 }
 // The text zero-filled (or cut) to exactly `width` bytes.
 inline void PutName(Bytes& out, std::string_view text, size_t width) {

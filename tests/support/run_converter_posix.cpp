@@ -24,6 +24,26 @@ std::string Slurp(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// What an ELF file says of the machine it runs on: its class and byte order
+// (bytes 4 and 5 of its identification) and its machine (bytes 18 and 19).
+std::string MachineOf(const std::string& file) {
+    std::string head(20, '\0');
+    std::ifstream in(file, std::ios::binary);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    return in ? head.substr(4, 2) + head.substr(18, 2) : std::string();
+}
+
+// Under emulation, a program built for the emulated machine (the converter,
+// or a copy of it) starts through the emulator; the machine's own programs
+// start as they are. "/proc/self/exe" is this test executable, which the
+// emulator shows as itself.
+std::vector<std::string> CommandFor(const std::string& executable) {
+    if (kEmulated && MachineOf(executable) == MachineOf("/proc/self/exe")) {
+        return {MURKEN_TEST_EMULATOR, executable};
+    }
+    return {executable};
+}
+
 }  // namespace
 
 RunResult RunProgram(const std::string& executable, const std::vector<std::string>& arguments,
@@ -40,7 +60,7 @@ RunResult RunProgram(const std::string& executable, const std::vector<std::strin
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
 
-    std::vector<std::string> argvStrings{executable};
+    std::vector<std::string> argvStrings = CommandFor(executable);
     argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& s : argvStrings) {
@@ -49,7 +69,7 @@ RunResult RunProgram(const std::string& executable, const std::vector<std::strin
     argv.push_back(nullptr);
 
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, executable.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         throw std::runtime_error("cannot start " + executable);

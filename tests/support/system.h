@@ -15,6 +15,18 @@ extern const bool kOnWindows;
 #define SKIP_WITHOUT_LINUX_PROGRAM(program) \
     if (kOnWindows) GTEST_SKIP() << (program) << " is a Linux program, which the Windows build of the tests cannot run"
 
+// A cross build's tests run under qemu's user-mode emulator (the
+// CMAKE_CROSSCOMPILING_EMULATOR of a Linux toolchain file), which starts
+// them and, through RunProgram, the converter; the machine's own programs
+// run as they are. Some things cannot be done emulated: tracing the
+// converter's system calls (strace would trace the emulator's), preloading
+// a library of the machine's own into it, or a death test's child that
+// starts this executable anew (which the kernel cannot run without the
+// emulator). Such a test skips under emulation, saying why.
+extern const bool kEmulated;
+#define SKIP_UNDER_EMULATION(reason) \
+    if (kEmulated) GTEST_SKIP() << "under emulation, " << (reason)
+
 // What differs in what the converter says or is given on each system:
 // where --help says the files are looked for, and a directory that takes no
 // new file, whoever asks (Linux's /proc; under Wine the same, on drive Z:).

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <string_view>
 
 #include "support/system.h"
 
 const bool kOnWindows = false;
+const bool kEmulated = std::string_view(MURKEN_TEST_EMULATOR) != "";
 const char* const kHelpContentName = "Content/NAME";
 const char* const kHelpDataDirectory = "/usr/share/games/murken/";
 const char* const kUnwritableDirectory = "/proc";

@@ -3,6 +3,7 @@
 #include "support/system.h"
 
 const bool kOnWindows = true;
+const bool kEmulated = false;
 const char* const kHelpContentName = "Content\\NAME";
 const char* const kHelpDataDirectory = "murken-convert.exe";
 const char* const kUnwritableDirectory = "Z:\\proc";
