@@ -38,6 +38,11 @@ build() {
     cmake --build "$directory" -j "$jobs"
 }
 
+# A line of the table of times: a name, and seconds as minutes and seconds.
+time_line() {
+    printf '%-14s %3d min %2d s' "$1" $(($2 / 60)) $(($2 % 60))
+}
+
 run_step() {
     case "$1" in
         layers) "$repo/scripts/check-layers.py" ;;
@@ -82,6 +87,7 @@ run_step() {
 }
 
 # Every package the steps need, in one apt-get run.
+started=$(date +%s)
 sets=tests
 for step in $steps; do
     case "$step" in
@@ -91,6 +97,7 @@ for step in $steps; do
 done
 # shellcheck disable=SC2086
 "$repo/scripts/install-deps.sh" $sets
+times=$(time_line packages $(($(date +%s) - started)))
 # The other release's root is made, and its packages installed, while the
 # first steps keep the processors busy.
 case " $steps " in
@@ -100,16 +107,13 @@ case " $steps " in
         preparing=$!
         ;;
 esac
-times=""
-started=$(date +%s)
 for step in $steps; do
     echo "==== $step"
     begun=$(date +%s)
     run_step "$step"
     took=$(($(date +%s) - begun))
     echo "==== $step: passed in $((took / 60)) min $((took % 60)) s"
-    times="$times$(printf '%-14s %3d min %2d s' "$step" $((took / 60)) $((took % 60)))
-"
+    times="$times
+$(time_line "$step" "$took")"
 done
-took=$(($(date +%s) - started))
-printf '==== every step passed:\n%s%-14s %3d min %2d s\n' "$times" total $((took / 60)) $((took % 60))
+printf '==== every step passed:\n%s\n%s\n' "$times" "$(time_line total $(($(date +%s) - started)))"
