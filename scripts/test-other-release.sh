@@ -30,15 +30,20 @@ steps=${*:-release suite sanitize}
 
 # in_root COMMAND...: runs COMMAND in the root, with its own /proc and /dev
 # and the download cache mounted in a mount namespace of this command's
-# own, so that they go when it ends, however it ends.
+# own, private, so that they go when it ends, however it ends. Where no
+# namespace can be made private (inside a chroot, whose / is no mount
+# point), they are unmounted as the command ends.
 in_root() {
-    unshare --mount --propagation private sh -eu -c '
+    propagation=private
+    unshare --mount --propagation private true 2>/dev/null || propagation=unchanged
+    unshare --mount --propagation "$propagation" sh -eu -c '
         root=$1 cache=$2
         shift 2
+        trap "umount -R \"\$root/proc\" \"\$root/dev\" \"\$root/var/cache/apt/archives\" 2>/dev/null || true" EXIT
         mount -t proc proc "$root/proc"
         mount --rbind /dev "$root/dev"
         mount --bind "$cache" "$root/var/cache/apt/archives"
-        exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+        chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
             sh -c "cd /src && \"\$@\"" sh "$@"
     ' sh "$root" "$work/cache/apt" "$@"
 }
@@ -65,7 +70,13 @@ prepare() {
     fi
 
     echo "== a fresh root of Debian $other"
-    rm -rf "$root"
+    # Whatever an earlier run left mounted there, if it was killed where its
+    # mounts could not be private, goes first; nothing on another file
+    # system is removed in any case.
+    for mount in $(awk -v root="$root/" 'index($2, root) == 1 { print $2 }' /proc/mounts | sort -r); do
+        umount -l "$mount"
+    done
+    rm -rf --one-file-system "$root"
     mkdir -p "$root" "$work/cache/debootstrap" "$work/cache/apt/partial"
     debootstrap --variant=minbase --cache-dir="$work/cache/debootstrap" "$other" "$root" "$archive" \
         >"$work/debootstrap.log" 2>&1 || { tail -n 20 "$work/debootstrap.log" >&2; exit 1; }
