@@ -377,14 +377,21 @@ const std::set<std::string> kKindsOfCallsOnOutputs = {"openat", "write",  "pwrit
 // Whether the traced call concerns an output or its directory: strace's -y
 // spells the descriptors, the current directory's among them, as the paths
 // they stand for; a file is renamed or removed by its name. The ROM, the
-// Content files and the console are no outputs.
+// Content files and the console are no outputs. Nor is a call whose first
+// path is absolute and elsewhere, though strace shows the current directory
+// beside it (a sanitizer's runtime removes a file of its own under /tmp),
+// unless it names an output too (a link from /proc/self/fd).
 bool OnOutputs(const std::string& line, const std::string& directory) {
     const bool inTheDirectory =
         line.find("<" + directory + ">") != std::string::npos || line.find("<" + directory + "/") != std::string::npos;
     const bool named = line.find("MURKEN.WAD") != std::string::npos || line.find("ROVAROD.SF2") != std::string::npos;
     const bool input = line.find("Content") != std::string::npos || line.find("game.z64") != std::string::npos;
     const bool console = std::regex_search(line, std::regex("^[0-9]+ +write\\([12]<"));
-    return (inTheDirectory || named) && !input && !console;
+    const std::regex absolutePathFirst("^[0-9]+ +[a-z0-9_]+\\((AT_FDCWD<[^>]*>, )?\"(/[^\"]*)\"");
+    std::smatch path;
+    const bool elsewhere = std::regex_search(line, path, absolutePathFirst) && path[2].str() != directory &&
+                           !path[2].str().starts_with(directory + "/");
+    return (named || (inTheDirectory && !elsewhere)) && !input && !console;
 }
 
 // Every call on the outputs in the trace of a run in `directory`, in the
