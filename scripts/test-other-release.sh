@@ -28,24 +28,35 @@ case "${1:-}" in
 esac
 steps=${*:-release suite sanitize}
 
+# unmount_under DIRECTORY: unmounts whatever is mounted below DIRECTORY, the
+# deepest first.
+unmount_under() {
+    for mount in $(awk -v below="$1/" 'index($2, below) == 1 { print $2 }' /proc/mounts | sort -r); do
+        umount -l "$mount"
+    done
+}
+
 # in_root COMMAND...: runs COMMAND in the root, with its own /proc and /dev
 # and the download cache mounted in a mount namespace of this command's
 # own, private, so that they go when it ends, however it ends. Where no
 # namespace can be made private (inside a chroot, whose / is no mount
-# point), they are unmounted as the command ends.
+# point), they are unmounted as the command ends, or by the next prepare if
+# it is killed.
 in_root() {
     propagation=private
     unshare --mount --propagation private true 2>/dev/null || propagation=unchanged
+    status=0
     unshare --mount --propagation "$propagation" sh -eu -c '
         root=$1 cache=$2
         shift 2
-        trap "umount -R \"\$root/proc\" \"\$root/dev\" \"\$root/var/cache/apt/archives\" 2>/dev/null || true" EXIT
         mount -t proc proc "$root/proc"
         mount --rbind /dev "$root/dev"
         mount --bind "$cache" "$root/var/cache/apt/archives"
-        chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+        exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
             sh -c "cd /src && \"\$@\"" sh "$@"
-    ' sh "$root" "$work/cache/apt" "$@"
+    ' sh "$root" "$work/cache/apt" "$@" || status=$?
+    unmount_under "$root"
+    return "$status"
 }
 
 # The machine's archive of a release, as apt's entries name it.
@@ -73,9 +84,7 @@ prepare() {
     # Whatever an earlier run left mounted there, if it was killed where its
     # mounts could not be private, goes first; nothing on another file
     # system is removed in any case.
-    for mount in $(awk -v root="$root/" 'index($2, root) == 1 { print $2 }' /proc/mounts | sort -r); do
-        umount -l "$mount"
-    done
+    unmount_under "$root"
     rm -rf --one-file-system "$root"
     mkdir -p "$root" "$work/cache/debootstrap" "$work/cache/apt/partial"
     debootstrap --variant=minbase --cache-dir="$work/cache/debootstrap" "$other" "$root" "$archive" \

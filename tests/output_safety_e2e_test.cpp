@@ -386,8 +386,9 @@ bool OnOutputs(const std::string& line, const std::string& directory) {
         line.find("<" + directory + ">") != std::string::npos || line.find("<" + directory + "/") != std::string::npos;
     const bool named = line.find("MURKEN.WAD") != std::string::npos || line.find("ROVAROD.SF2") != std::string::npos;
     const bool input = line.find("Content") != std::string::npos || line.find("game.z64") != std::string::npos;
-    const bool console = std::regex_search(line, std::regex("^[0-9]+ +write\\([12]<"));
-    const std::regex absolutePathFirst("^[0-9]+ +[a-z0-9_]+\\((AT_FDCWD<[^>]*>, )?\"(/[^\"]*)\"");
+    static const std::regex consoleWrite("^[0-9]+ +write\\([12]<");
+    static const std::regex absolutePathFirst("^[0-9]+ +[a-z0-9_]+\\((AT_FDCWD<[^>]*>, )?\"(/[^\"]*)\"");
+    const bool console = std::regex_search(line, consoleWrite);
     std::smatch path;
     const bool elsewhere = std::regex_search(line, path, absolutePathFirst) && path[2].str() != directory &&
                            !path[2].str().starts_with(directory + "/");
