@@ -10,13 +10,12 @@ void ConvertLikeTheCommandLine(const std::filesystem::path& image, unsigned jobs
     common::TuneTheHeap();
     common::DiscardedMessages sink;
     common::Log log(sink);
-    cli::ConvertIntoDirectory(BenchConversion(image, jobs), ".", {log, log});
+    cli::ConvertIntoDirectory(BenchConversion(image, jobs), cli::OutputDirectory::Current(), {log, log});
 }
 
 app::ConversionInput BenchConversion(const std::filesystem::path& image, unsigned jobs) {
     app::ConversionInput input;
-    input.romPath = image.string();
-    input.romFile = common::ReadInputFile(input.romPath);
+    input.romFile = common::ReadInputFile(image.string());
     input.cartridges = &rom::FixtureCartridges();
     input.jobs = jobs;
     return input;

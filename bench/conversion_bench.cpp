@@ -232,7 +232,7 @@ struct StageWork {
 
     StageWork(const fs::path& image, const app::ConvertedFiles& files) {
         const rom::Cartridge cartridge =
-            rom::LoadCartridge(common::ReadInputFile(image.string()), image.string(), rom::FixtureCartridges());
+            rom::LoadCartridge(common::ReadInputFile(image.string()), rom::FixtureCartridges());
         const rom::EmbeddedIwad iwad(cartridge);
         spriteBytes = BytesBetween(iwad, "S_START", "S_END");
         huffmanBytes = BytesBetween(iwad, "T_START", "T_END");

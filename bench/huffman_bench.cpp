@@ -66,7 +66,7 @@ BENCHMARK(BM_HuffDecode)->Arg(100 << 10)->Arg(1 << 20);
 void BM_HuffDecodeBenchImage(benchmark::State& state) {
     const std::string path = EnsureBenchImage(BenchImageSize::Full).string();
     const rom::Cartridge cartridge =
-        rom::LoadCartridge(common::ReadInputFile(path), path, rom::FixtureCartridges());
+        rom::LoadCartridge(common::ReadInputFile(path), rom::FixtureCartridges());
     const rom::EmbeddedIwad iwad(cartridge);
     std::vector<std::string> names;
     for (int i = iwad.GetLump("T_START") + 1; i < iwad.GetLump("T_END"); ++i) {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/game_builder.h"
@@ -69,6 +70,12 @@ void ExpectOutputsIn(const Workspace& work, const std::string& directory, const 
     EXPECT_EQ(work.dir.ReadFile(directory + "/ROVAROD.SF2"), reference.soundFont);
 }
 
+// An output's path as the messages show it: the directory named and the
+// name, joined the system's way.
+std::string OutputPath(const std::string& directory, const std::string& name) {
+    return directory + (kOnWindows ? "\\" : "/") + name;
+}
+
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
@@ -92,6 +99,10 @@ TEST(Options, AWrongCommandLineIsOneLineOnStandardErrorAndTouchesNothing) {
         {{"--jobs=two", "game.z64"}, "invalid number of jobs 'two' (a whole number, 1 or more)"},
         {{"-j-1", "game.z64"}, "invalid number of jobs '-1' (a whole number, 1 or more)"},
         {{"--quiet=yes", "game.z64"}, "option '--quiet' takes no value"},
+        {{"--qu=yes", "game.z64"}, "option '--quiet' takes no value"},
+        {{"--=x", "game.z64"},
+         "option '--' is ambiguous; possibilities: '--help' '--version' '--identify' '--quiet' '--output-dir' "
+         "'--jobs'"},
         {{"-q"}, "no ROM named"},
     };
     const Bytes game = Game();
@@ -134,7 +145,7 @@ TEST(Options, ArgumentsAfterTheRomAreIgnoredWithAWarning) {
         const RunResult reference = alone.Run(c.withoutTheExtras);
         EXPECT_EQ(run.exitStatus, reference.exitStatus);
         EXPECT_EQ(run.output, reference.output);
-        EXPECT_EQ(run.errors, c.warnings);
+        EXPECT_EQ(run.errors, c.warnings + reference.errors);
         EXPECT_EQ(work.Files(), alone.Files());
     }
 }
@@ -158,6 +169,8 @@ TEST(Options, HelpAndVersionPrintAndTouchNothing) {
         {{"-qh", "game.z64"}, help.output},
         {{"game.z64", "--version", "--help"}, help.output},
         {{"--version"}, "murken-convert " MURKEN_PROJECT_VERSION "\n"},
+        {{"--ver"}, "murken-convert " MURKEN_PROJECT_VERSION "\n"},
+        {{"--he"}, help.output},
         {{"game.z64", "--version", "-o", "missing"}, "murken-convert " MURKEN_PROJECT_VERSION "\n"},
     };
     for (const Case& c : cases) {
@@ -173,19 +186,23 @@ TEST(Options, HelpAndVersionPrintAndTouchNothing) {
 TEST(Options, TheOutputDirectoryInEveryFormReceivesBothFiles) {
     const Bytes game = Game();
     const Outputs reference = Reference(game);
-    const std::vector<std::string> forms[] = {
-        {"-o", "out", "game.z64"},
-        {"game.z64", "--output-dir", "out"},
-        {"--output-dir=out", "game.z64"},
-        {"-oout", "game.z64"},
+    // A directory named with its final separator gets no second one.
+    const std::string joined = OutputPath("out", "");
+    const std::pair<std::vector<std::string>, std::string> forms[] = {
+        {{"-o", "out", "game.z64"}, joined},
+        {{"game.z64", "--output-dir", "out"}, joined},
+        {{"--output-dir=out", "game.z64"}, joined},
+        {{"--out=out", "game.z64"}, joined},
+        {{"-oout", "game.z64"}, joined},
+        {{"-o", "out/", "game.z64"}, "out/"},
     };
-    for (const std::vector<std::string>& arguments : forms) {
-        SCOPED_TRACE(arguments.front());
+    for (const auto& [arguments, shown] : forms) {
+        SCOPED_TRACE(arguments.front() + " " + arguments[1]);
         const Workspace work(game);
         fs::create_directory(work.dir / "out");
         const RunResult run = work.Run(arguments);
         EXPECT_EQ(run.exitStatus, 0) << run.output;
-        EXPECT_EQ(run.output, Replaced(reference.console, "created ./", "created out/"));
+        EXPECT_EQ(run.output, Replaced(reference.console, "created ./", "created " + shown));
         ExpectOutputsIn(work, "out", reference);
         EXPECT_EQ(std::distance(fs::directory_iterator(work.dir / "out"), fs::directory_iterator()), 2);
         EXPECT_EQ(work.dir.ReadFile("MURKEN.WAD"), kEarlierOutput);
@@ -193,18 +210,29 @@ TEST(Options, TheOutputDirectoryInEveryFormReceivesBothFiles) {
     }
 }
 
+// Standard error names what the system refused and says why, in the
+// system's words (compared on POSIX systems, whose words the tests know).
+void ExpectRefusal(const RunResult& run, const std::string& path, const std::string& posixReason) {
+    const std::string named = "murken-convert: " + path + ": ";
+    if (kOnWindows) {
+        EXPECT_TRUE(run.errors.starts_with(named) && run.errors.find('\n') == run.errors.size() - 1) << run.errors;
+    } else {
+        EXPECT_EQ(run.errors, named + posixReason + "\n");
+    }
+}
+
+// Found before the ROM is read: the reason, then the error of a file that
+// cannot be created, and nothing else.
 TEST(Options, AnOutputDirectoryThatCannotTakeTheFilesStopsTheRunBeforeTheRomIsRead) {
     struct Case {
         std::string directory;
-        std::string message;
+        std::string reason;  // the POSIX system's words
     };
     const Case cases[] = {
-        {"missing", "Output directory missing does not exist"},
-        {"missing/deeper", "Output directory missing/deeper does not exist"},
-        {"game.z64/deeper", "Output directory game.z64/deeper does not exist"},
-        {"game.z64", "Output directory game.z64 is not a directory"},
-        // No one, root included, can make a file there.
-        {kUnwritableDirectory, "Output directory " + std::string(kUnwritableDirectory) + " is not writable"},
+        {"missing", "No such file or directory"},
+        {"missing/deeper", "No such file or directory"},
+        {"game.z64/deeper", "Not a directory"},
+        {"game.z64", "Not a directory"},
     };
     const Bytes game = Game();
     for (const Case& c : cases) {
@@ -214,10 +242,21 @@ TEST(Options, AnOutputDirectoryThatCannotTakeTheFilesStopsTheRunBeforeTheRomIsRe
             const std::map<std::string, Bytes> before = work.Files();
             const RunResult run = work.Run({"--output-dir", c.directory, rom});
             EXPECT_EQ(run.exitStatus, 1);
-            EXPECT_EQ(run.output, "ERROR: " + c.message + "\n");
+            EXPECT_EQ(run.output, "ERROR: File_Open: Couldn't create " + OutputPath(c.directory, "MURKEN.WAD") + "\n");
+            ExpectRefusal(run, c.directory, c.reason);
             EXPECT_EQ(work.Files(), before);
         }
     }
+}
+
+// No one, root included, can make a file in kUnwritableDirectory: without
+// -o, the current directory is checked as early.
+TEST(Options, ACurrentDirectoryThatCannotTakeTheFilesStopsTheRunBeforeTheRomIsRead) {
+    const Workspace work(Game());
+    const RunResult run = RunProgram(kFixtureExe, {(work.dir / "game.z64").string()}, kUnwritableDirectory);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.output, "ERROR: File_Open: Couldn't create ./MURKEN.WAD\n");
+    EXPECT_TRUE(run.errors.starts_with("murken-convert: .: ")) << run.errors;
 }
 
 TEST(Options, QuietLeavesTheSuccessLinesAndTheErrors) {
@@ -232,6 +271,7 @@ TEST(Options, QuietLeavesTheSuccessLinesAndTheErrors) {
     const RunResult failed = work.Run({"--quiet", "absent.z64"});
     EXPECT_EQ(failed.exitStatus, 1);
     EXPECT_EQ(failed.output, "ERROR: Couldn't read file absent.z64\n");
+    ExpectRefusal(failed, "absent.z64", "No such file or directory");
 
     work.dir.WriteFile("trimmed.z64", Bytes(game.begin(), game.begin() + 4096));
     const RunResult refused = work.Run({"--quiet", "trimmed.z64"});

@@ -272,21 +272,26 @@ TEST(Conversion, AFailureMetAtAssemblyComesInItsTurnAfterTheMessagesOfOneThread)
         std::string what;
         bool spriteHasPalette;
         bool map05Damaged;
-        bool skydefsMissing;
+        bool skydefsUnreadable;
         std::string console;
+        bool reasonOnStandardError;  // the Content file's failure is the one reported
     };
     const Case cases[] = {
-        {"a sprite without a palette", false, false, false, expected("Adding Lump: BAREA0...", false, spriteError)},
-        {"the last Content file missing", true, false, true, expected("Adding Lump: SKYDEFS...", false, contentError)},
-        {"both", false, false, true, expected("Adding Lump: BAREA0...", false, spriteError)},
+        {"a sprite without a palette", false, false, false, expected("Adding Lump: BAREA0...", false, spriteError),
+         false},
+        {"the last Content file unreadable", true, false, true,
+         expected("Adding Lump: SKYDEFS...", false, contentError), true},
+        {"both", false, false, true, expected("Adding Lump: BAREA0...", false, spriteError), false},
         // A map converts before its line: MAP05 fails after MAP04's.
-        {"both, and a damaged map", false, true, true, expected("Decompressing MAP04...", true, mapError)},
+        {"both, and a damaged map", false, true, true, expected("Decompressing MAP04...", true, mapError), false},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
         dir.InstallContent();
-        if (c.skydefsMissing) {
+        // A folder where the file should be: found, but it cannot be read.
+        if (c.skydefsUnreadable) {
             std::filesystem::remove(dir / "Content" / "SKYDEFS.TXT");
+            std::filesystem::create_directory(dir / "Content" / "SKYDEFS.TXT");
         }
         dir.WriteFile("game.z64", gameWith(c.spriteHasPalette, c.map05Damaged));
         for (const char* jobs : {"1", "2", "8"}) {
@@ -294,7 +299,8 @@ TEST(Conversion, AFailureMetAtAssemblyComesInItsTurnAfterTheMessagesOfOneThread)
             const RunResult run = RunProgram(kFixtureExe, {"--jobs", jobs, "game.z64"}, dir.path());
             EXPECT_EQ(run.exitStatus, 1);
             EXPECT_EQ(run.output, c.console);
-            EXPECT_EQ(run.errors, "");
+            EXPECT_EQ(run.errors.starts_with("murken-convert: Content/SKYDEFS.TXT: "), c.reasonOnStandardError)
+                << run.errors;
             EXPECT_FALSE(dir.Exists("MURKEN.WAD"));
             EXPECT_FALSE(dir.Exists("ROVAROD.SF2"));
         }

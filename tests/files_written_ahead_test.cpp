@@ -99,7 +99,8 @@ TEST(FilesWrittenAhead, ASamplePoolLargerThanAGatheredWriteLandsInItsPlace) {
     for (const unsigned jobs : {1u, 3u}) {
         SCOPED_TRACE(std::to_string(jobs) + " jobs");
         ScratchDir dir;
-        cli::ConvertIntoDirectory(FixtureConversion(image, jobs), dir.path().string(), {quiet.log(), quiet.log()});
+        cli::ConvertIntoDirectory(FixtureConversion(image, jobs), cli::OutputDirectory::Named(dir.path().string()),
+                                  {quiet.log(), quiet.log()});
         EXPECT_TRUE(dir.ReadFile("ROVAROD.SF2") == Joined(inTurn.soundFont));
         EXPECT_TRUE(dir.ReadFile("MURKEN.WAD") == Joined(inTurn.iwad));
     }

@@ -346,16 +346,17 @@ TEST(OutputSafety, ASuccessLineFollowsItsFileInPlace) {
         app::ConvertedFiles files;
         files.iwad.pieces = {Bytes(2, 'M'), Bytes(3, 'M')};
         files.soundFont.pieces = {Bytes(5, 'R')};
-        cli::OutputsWrittenAhead writtenAhead(dir.path().string(), true);
+        const cli::OutputDirectory directory = cli::OutputDirectory::Named(dir.path().string());
+        cli::OutputsWrittenAhead writtenAhead(directory, true);
         if (ahead) {
             files.soundFont.HandTo(writtenAhead.soundFont);
             files.iwad.HandTo(writtenAhead.iwad);
         }
-        cli::WriteOutputs(files, dir.path().string(), {log, log}, &writtenAhead);
+        cli::WriteOutputs(files, directory, {log, log}, &writtenAhead);
         EXPECT_EQ(checker.seen, (std::vector<std::string>{"Writing IWAD File...\n\n",
-                                                          "Sucessfully created " + dir.path().string() + "/MURKEN.WAD\n",
+                                                          "Sucessfully created " + directory.PathOf("MURKEN.WAD") + "\n",
                                                           "Writing Soundfont File...\n\n",
-                                                          "Sucessfully created " + dir.path().string() + "/ROVAROD.SF2\n"}));
+                                                          "Sucessfully created " + directory.PathOf("ROVAROD.SF2") + "\n"}));
         EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"MURKEN.WAD", "ROVAROD.SF2"}));
     }
 }
@@ -560,10 +561,11 @@ TEST(OutputSafety, AFailureAheadIsWrittenAgainInTurnAndANameInTheWayFailsInTurn)
         EXPECT_EQ(dir.ReadFile("MURKEN.WAD"), TestImages().newIwad);
         EXPECT_EQ(dir.ReadFile("ROVAROD.SF2"), TestImages().newSoundFont);
         EXPECT_EQ(Entries(dir.path()), kInputsAndOutputs);
-        // Two hidden files opened ahead, two more in their turns.
+        // One hidden file begun and dropped to see that the directory takes
+        // files, two opened ahead, two more in their turns.
         EXPECT_EQ(std::count_if(failed.trace.begin(), failed.trace.end(),
                                 [](const std::string& line) { return line.find("O_TMPFILE") != std::string::npos; }),
-                  4);
+                  5);
         ExpectDurableOrder(failed.trace);
     }
     {

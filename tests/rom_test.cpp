@@ -75,39 +75,38 @@ TEST(RomOpen, TheHeaderCopyHasItsTitleUpperCasedAndTheImageKeepsIt) {
     }
 }
 
-// Without the cartridge magic in any stored order, the name decides how the
-// image is normalised; such an image then fails identification.
-TEST(RomOpen, WithoutTheMagicTheFirstExtensionInThePathDecides) {
+// Each order turns every whole unit; the bytes after the last one stay as
+// they are.
+TEST(RomOpen, NormalisingTurnsEveryWholeUnit) {
     const Bytes odd = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
     const Bytes whole = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
-    const std::tuple<const char*, Bytes, Bytes> cases[] = {
-        {"a.z64", odd, {1, 2, 3, 4, 5, 6, 7}},
-        {"a.n64", odd, {2, 1, 4, 3, 6, 5, 7}},
-        {"a.v64", odd, {4, 3, 2, 1, 5, 6, 7}},
-        {"roms.n64/a.v64", odd, {2, 1, 4, 3, 6, 5, 7}},
-        {"a.z64.bak", odd, {1, 2, 3, 4, 5, 6, 7}},
-        // The last pair and the last word are turned too.
-        {"a.n64", whole, {2, 1, 4, 3, 6, 5, 8, 7}},
-        {"a.v64", whole, {4, 3, 2, 1, 8, 7, 6, 5}},
+    const std::tuple<rom::ByteOrder, Bytes, Bytes> cases[] = {
+        {rom::ByteOrder::Cartridge, odd, {1, 2, 3, 4, 5, 6, 7}},
+        {rom::ByteOrder::Swapped16, odd, {2, 1, 4, 3, 6, 5, 7}},
+        {rom::ByteOrder::Reversed32, odd, {4, 3, 2, 1, 5, 6, 7}},
+        {rom::ByteOrder::Swapped16, whole, {2, 1, 4, 3, 6, 5, 8, 7}},
+        {rom::ByteOrder::Reversed32, whole, {4, 3, 2, 1, 8, 7, 6, 5}},
     };
-    for (const auto& [path, image, normalised] : cases) {
-        const std::string name = path;
+    for (const auto& [order, image, normalised] : cases) {
         Bytes stored = image;
-        rom::Normalise(stored, rom::DumpByteOrder(stored, name));
-        EXPECT_EQ(stored, normalised) << name;
-        EXPECT_EQ(FatalMessageOf([&, &image = image] { LoadedGame game(image, name); }),
-                  "Rom checksum verification failed. Rom is either broken or corrupted");
+        rom::Normalise(stored, order);
+        EXPECT_EQ(stored, normalised) << static_cast<int>(order);
     }
 }
 
-TEST(RomOpen, TheMagicDecidesTheByteOrderWhateverTheName) {
+// The first word decides; a file that begins with the magic in none of the
+// orders is no cartridge image, and one that does but is too short to hold a
+// header is refused by the identification.
+TEST(RomOpen, TheFirstWordDecidesWhatTheFileIs) {
+    EXPECT_EQ(FatalMessageOf([] { LoadedGame game({0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}); }),
+              "RIvo_RomOpen: Not a valid n64 rom..");
+    EXPECT_EQ(FatalMessageOf([] { LoadedGame game({0x80, 0x37, 0x12, 0x40, 0x05}); }),
+              "Rom checksum verification failed. Rom is either broken or corrupted");
     const Bytes cartridge = RomBuilder().AddMarker("S_START").Build().image;
     for (StoredOrder order : {StoredOrder::Cartridge, StoredOrder::Swapped16, StoredOrder::Reversed32}) {
-        for (const char* name : {"game.z64", "game.n64", "game.v64"}) {
-            const LoadedGame game(StoreInOrder(cartridge, order), name);
-            EXPECT_TRUE(std::equal(cartridge.begin(), cartridge.end(), game.cartridge().bytes().begin()))
-                << OrderName(order) << ' ' << name;
-        }
+        const LoadedGame game(StoreInOrder(cartridge, order));
+        EXPECT_TRUE(std::equal(cartridge.begin(), cartridge.end(), game.cartridge().bytes().begin()))
+            << OrderName(order);
     }
 }
 
@@ -142,7 +141,7 @@ TEST(IwadLocation, RegionsWithoutAnIwadAreRefused) {
         const common::Md5Digest digest =
             rom::IdentificationDigest(rom::CartridgeHeader(image), static_cast<uint32_t>(image.size()));
         const rom::CartridgeTable table{std::span(&digest, 1), rom::ProductCartridges().revisions};
-        EXPECT_EQ(FatalMessageOf([&] { rom::LoadCartridge(image, "game.z64", table); }),
+        EXPECT_EQ(FatalMessageOf([&] { rom::LoadCartridge(image, table); }),
                   "Wad_FindIwadLocation: Unable to locate IWAD. Possible invalid ROM..");
     }
 }

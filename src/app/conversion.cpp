@@ -1,8 +1,10 @@
-#include <utility>
-
 #include "app/conversion.h"
 
+#include <string>
+#include <utility>
+
 #include "app/assemble.h"
+#include "app/dump_report.h"
 #include "app/in_turn.h"
 #include "app/sound_stage.h"
 #include "codec/huffman.h"
@@ -54,7 +56,11 @@ TexturesAndMaps ConvertTexturesAndMaps(const rom::EmbeddedIwad& iwad, common::Lo
 // the output's lumps in order. The images of each stage's results are
 // encoded as soon as those results are known.
 ConvertedFiles Convert(ConversionInput input, common::Log& log) {
-    const rom::Cartridge cartridge = rom::LoadCartridge(std::move(input.romFile), input.romPath, *input.cartridges);
+    const rom::Cartridge cartridge = rom::LoadCartridge(std::move(input.romFile), *input.cartridges);
+    if (const std::string leftOut = LeftOutLine(cartridge.copierHeaderLeftOut(), cartridge.surplusLeftOut());
+        !leftOut.empty()) {
+        log.Printf("%s", leftOut.c_str());
+    }
     const rom::EmbeddedIwad iwad(cartridge);
     common::WorkerPool pool(input.jobs);
     common::CollectingLog huffmanMessages;

@@ -22,7 +22,6 @@
 // of a run on one thread.
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "app/content_reader.h"
@@ -38,10 +37,9 @@ inline constexpr char kIwadName[] = "MURKEN.WAD";
 inline constexpr char kSoundFontName[] = "ROVAROD.SF2";
 
 struct ConversionInput {
-    std::vector<uint8_t> romFile;  // the ROM file's bytes as read
-    std::string romPath;           // as typed: without a recognisable magic its name tells the byte order
+    std::vector<uint8_t> romFile;  // the ROM file's bytes as read, whatever it is called
     const rom::CartridgeTable* cartridges = &rom::ProductCartridges();
-    ContentReader readContent = ReadContentFromDataDirectories;
+    ContentReader readContent = ReadContentFile;
     // Threads at work: 0 for one per hardware thread, 1 to run everything on
     // the calling thread. The outputs and messages are the same for any.
     unsigned jobs = 0;
@@ -58,7 +56,9 @@ struct ConvertedFiles {
 };
 
 // Runs every stage and assembles both files. Progress goes to `log`, from
-// the calling thread, in the order of a run on one thread. Input the
+// the calling thread, in the order of a run on one thread; when the ROM
+// file holds its image behind a copier header or is an over-dump, the first
+// line says what of it is left out (app::LeftOutLine). Input the
 // converter refuses throws common::Error with the message the command line
 // prints; exhausted memory throws std::bad_alloc. Nothing is written
 // anywhere but to the streams given.

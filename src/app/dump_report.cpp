@@ -25,20 +25,6 @@ std::string Printable(std::string_view text) {
     return shown;
 }
 
-// The path as a shell reads it back: in single quotes unless it is plain.
-std::string ShellWord(const std::string& path) {
-    constexpr std::string_view kPlain =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._/+-";
-    if (!path.empty() && path.front() != '-' && path.find_first_not_of(kPlain) == std::string::npos) {
-        return path;
-    }
-    std::string quoted = "'";
-    for (const char c : path) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
 std::string HexBytes(std::span<const uint8_t> bytes) {
     std::string hex;
     for (const uint8_t byte : bytes) {
@@ -64,10 +50,43 @@ std::string SizeAgainstKnownDumps(size_t size) {
            std::to_string(kDumpMebibytes) + " MiB)";
 }
 
-std::string OverDump(size_t size, const std::string& path) {
-    return "this game, but an over-dump: " + SizeAgainstKnownDumps(size) + "; its first " +
-           std::to_string(kDumpMebibytes) + " MiB may be the dump (head -c " + std::to_string(rom::kDumpSize) + " " +
-           ShellWord(path) + " > cut.z64)";
+
+// The article of a number as it is read out: "an" for eight, eleven and
+// eighteen (and their thousands and millions), "a" for the others.
+const char* ArticleOf(const std::string& digits) {
+    const bool elevenOrEighteen = (digits.starts_with("11") || digits.starts_with("18")) && digits.size() % 3 == 2;
+    return digits.front() == '8' || elevenOrEighteen ? "an" : "a";
+}
+
+// What a conversion leaves out, as the end of a sentence whose verb `leaves`
+// and `uses` are given in the form the sentence needs.
+std::string LeftOut(size_t copierHeader, size_t surplus, const char* leaves, const char* uses) {
+    std::string text;
+    if (copierHeader != 0) {
+        text = std::string(leaves) + " a " + std::to_string(copierHeader) + "-byte copier header";
+    }
+    if (surplus != 0) {
+        const std::string size = std::to_string(rom::kDumpSize + surplus);
+        const std::string overDump = size + "-byte over-dump";
+        text += (text.empty() ? "" : " and ") + std::string(uses) + " the first " + std::to_string(rom::kDumpSize) +
+                " bytes of " + (text.empty() ? ArticleOf(size) + (" " + overDump) : "the " + overDump + " behind it");
+    }
+    return text;
+}
+
+std::string Supported(const rom::DumpCheck& check) {
+    std::string verdict = "a supported dump: " + RegionAndRevision(check.cartridge->header);
+    const std::string leftOut =
+        LeftOut(check.CopierHeaderLeftOut(), check.SurplusLeftOut(), "leaves out", "uses");
+    if (!leftOut.empty()) {
+        verdict += "; the conversion " + leftOut;
+    }
+    return verdict;
+}
+
+// "this game", and where its image stands when a copier header is in front.
+std::string ThisGame(const rom::CartridgeData& data) {
+    return data.start == 0 ? "this game" : "this game behind a " + std::to_string(data.start) + "-byte copier header";
 }
 
 std::string NotACartridge(const rom::DumpCheck& check) {
@@ -82,6 +101,12 @@ std::string NotACartridge(const rom::DumpCheck& check) {
 std::string AnotherGame(const rom::CartridgeHeader& header) {
     return "another game: its header names \"" + Printable(header.title()) + "\" (game code " +
            Printable(header.gameCode()) + "), and this game's data is not where its dumps keep it";
+}
+
+std::string OverDump(const rom::CartridgeData& data) {
+    return ThisGame(data) + ", but an over-dump whose first " + std::to_string(kDumpMebibytes) +
+           " MiB match no known dump: " + SizeAgainstKnownDumps(data.size) +
+           "; damaged, modified, or a revision not supported";
 }
 
 std::string ByteOrderLine(const rom::DumpCheck& check) {
@@ -102,25 +127,35 @@ std::string ByteOrderLine(const rom::DumpCheck& check) {
 
 }  // namespace
 
-std::string VerdictLine(const rom::DumpCheck& check, const std::string& path) {
+std::string VerdictLine(const rom::DumpCheck& check) {
+    if (check.verdict == rom::Verdict::NotACartridge || !check.cartridge) {
+        return NotACartridge(check);
+    }
+    const rom::CartridgeData& data = *check.cartridge;
     switch (check.verdict) {
         case rom::Verdict::NotACartridge:
             break;
         case rom::Verdict::Supported:
-            return "a supported dump: " + RegionAndRevision(check.cartridge->header);
-        case rom::Verdict::CopierHeader:
-            return "this game, with a 512-byte copier header in front: remove it (tail -c +513 " + ShellWord(path) +
-                   " > stripped.z64) and try that file";
+            return Supported(check);
         case rom::Verdict::AnotherGame:
-            return AnotherGame(check.cartridge->header);
+            return AnotherGame(data.header);
         case rom::Verdict::OverDump:
-            return OverDump(check.size, path);
+            return OverDump(data);
         case rom::Verdict::Trimmed:
-            return "this game, but trimmed: " + SizeAgainstKnownDumps(check.size) + "; make a whole dump";
+            return ThisGame(data) + ", but trimmed: " + SizeAgainstKnownDumps(data.size) + "; make a whole dump";
         case rom::Verdict::DamagedOrModified:
-            return "this game, but its header matches no known dump: damaged, modified, or a revision not supported";
+            return ThisGame(data) +
+                   ", but its header matches no known dump: damaged, modified, or a revision not supported";
     }
     return NotACartridge(check);
+}
+
+std::string LeftOutLine(size_t copierHeader, size_t surplus) {
+    std::string line = LeftOut(copierHeader, surplus, "leaving out", "using");
+    if (!line.empty()) {
+        line.front() = static_cast<char>(line.front() - 'a' + 'A');
+    }
+    return line;
 }
 
 void PrintDumpReport(const rom::DumpCheck& check, std::span<const uint8_t> file, const std::string& path,
@@ -138,7 +173,7 @@ void PrintDumpReport(const rom::DumpCheck& check, std::span<const uint8_t> file,
         log.Printf("Region:     %s", RegionCode(header).c_str());
         log.Printf("Revision:   %u", unsigned{header.revision()});
     }
-    log.Printf("Verdict:    %s", VerdictLine(check, path).c_str());
+    log.Printf("Verdict:    %s", VerdictLine(check).c_str());
 }
 
 }  // namespace app

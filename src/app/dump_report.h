@@ -15,8 +15,12 @@
 //   Verdict:    a supported dump: region E, revision 0
 //
 // A file without a cartridge image has no Title, Game code, Region and
-// Revision lines. Bytes that are not printable ASCII show as \xNN.
+// Revision lines. Bytes that are not printable ASCII show as \xNN. The
+// verdict of a supported dump that a conversion converts without a copier
+// header or an over-dump's surplus names what it leaves out; a refused
+// file's says what to do in words, for every system alike.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -26,8 +30,12 @@
 
 namespace app {
 
-// `path` as typed, for the commands some verdicts suggest.
-std::string VerdictLine(const rom::DumpCheck& check, const std::string& path);
+std::string VerdictLine(const rom::DumpCheck& check);
+
+// The line a conversion prints before its stages when it leaves part of the
+// file out, such as "Leaving out a 512-byte copier header"; empty when it
+// converts the file whole.
+std::string LeftOutLine(size_t copierHeader, size_t surplus);
 
 void PrintDumpReport(const rom::DumpCheck& check, std::span<const uint8_t> file, const std::string& path,
                      common::Log& log);

@@ -9,12 +9,12 @@
 
 namespace app {
 
-void PrintCurrentFailure(const std::string& romPath, common::Log& log) {
+void PrintCurrentFailure(common::Log& log) {
     try {
         throw;
     } catch (const rom::UnknownDump& refusal) {
         log.Printf("ERROR: %s", refusal.what());
-        log.Printf("  %s", VerdictLine(refusal.check(), romPath).c_str());
+        log.Printf("  %s", VerdictLine(refusal.check()).c_str());
     } catch (const common::Error& error) {
         log.Printf("ERROR: %s", error.what());
     } catch (const std::bad_alloc&) {

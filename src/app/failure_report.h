@@ -6,15 +6,12 @@
 // of memory is reported as common::kOutOfMemory. The command line and the
 // page in a browser print failures alike.
 
-#include <string>
-
 #include "common/log.h"
 
 namespace app {
 
-// Call from a catch block: prints the failure being handled, for the ROM at
-// `romPath` (as typed, for the commands the verdict suggests). Anything that
+// Call from a catch block: prints the failure being handled. Anything that
 // is not a conversion's failure is thrown on.
-void PrintCurrentFailure(const std::string& romPath, common::Log& log);
+void PrintCurrentFailure(common::Log& log);
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,12 +14,11 @@
 #include "cli/console_start.h"
 #include "cli/options.h"
 #include "cli/output_files.h"
+#include "cli/rom_dialog.h"
 #include "common/console.h"
 #include "common/error.h"
 #include "common/input_file.h"
 #include "common/log.h"
-#include "common/output_file.h"
-#include "common/path.h"
 #include "rom/dump_check.h"
 
 namespace cli {
@@ -26,31 +26,7 @@ namespace cli {
 namespace {
 
 constexpr int kWrongUsage = 2;
-
-// An output file is begun in the directory and dropped, which leaves nothing
-// behind: the directory takes new files when that works.
-bool TakesNewFiles(const std::string& directory) {
-    try {
-        const common::OutputFile dropped(directory + "/" + app::kIwadName);
-        return true;
-    } catch (const common::Error&) {
-        return false;
-    }
-}
-
-void CheckOutputDirectory(const std::string& directory) {
-    switch (common::KindOfPath(directory)) {
-        case common::PathKind::Missing: common::Fail("Output directory %s does not exist", directory.c_str());
-        case common::PathKind::NotDirectory: common::Fail("Output directory %s is not a directory", directory.c_str());
-        case common::PathKind::Directory:
-            if (TakesNewFiles(directory)) {
-                return;
-            }
-            break;
-        case common::PathKind::Unknown: break;
-    }
-    common::Fail("Output directory %s is not writable", directory.c_str());
-}
+constexpr char kUsageLine[] = "Provide the location of the Murken Rom as a command line parameter.";
 
 int Identify(const Options& options, const rom::CartridgeTable& cartridges, common::Log& log) {
     const std::vector<uint8_t> file = common::ReadInputFile(options.romPath);
@@ -59,34 +35,47 @@ int Identify(const Options& options, const rom::CartridgeTable& cartridges, comm
     return check.verdict == rom::Verdict::Supported ? 0 : 1;
 }
 
-// A directory named with -o is checked before the ROM is read; the current
-// directory is not, so that a conversion without options fails as it always
-// has, when its first output cannot be created.
-int ConvertRom(const Options& options, const rom::CartridgeTable& cartridges, ConversionLogs logs) {
-    if (options.outputDirectoryGiven) {
-        CheckOutputDirectory(options.outputDirectory);
-    }
+// The output directory is checked before the ROM is read, so that a
+// directory that takes no file is told at once rather than after the whole
+// conversion.
+int ConvertRom(const Options& options, const OutputDirectory& directory, const rom::CartridgeTable& cartridges,
+               ConversionLogs logs) {
+    directory.CheckTakesNewFiles();
     app::ConversionInput input;
-    input.romPath = options.romPath;
-    input.romFile = common::ReadInputFile(input.romPath);
+    input.romFile = common::ReadInputFile(options.romPath);
     input.cartridges = &cartridges;
     input.jobs = options.jobs;
-    ConvertIntoDirectory(std::move(input), options.outputDirectory, logs);
+    ConvertIntoDirectory(std::move(input), directory, logs);
     return 0;
+}
+
+// Call from a catch block: where the system refused a file, one line on
+// standard error names it and says why, before the "ERROR: " line.
+void ReportRefusedFile() {
+    try {
+        throw;
+    } catch (const common::FileError& refusal) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "murken-convert: %s: %s\n", refusal.path().c_str(), refusal.reason().c_str());
+        std::fflush(stderr);
+    } catch (...) {
+    }
 }
 
 // Runs the ROM's action; a failure ends it with the "ERROR: " line on `log`.
 // With -q a conversion's progress goes nowhere.
-int RunOnRom(const Options& options, const rom::CartridgeTable& cartridges, common::Log& log) {
+int RunOnRom(const Options& options, const OutputDirectory& directory, const rom::CartridgeTable& cartridges,
+             common::Log& log) {
     try {
         if (options.action == Action::Identify) {
             return Identify(options, cartridges, log);
         }
         common::DiscardedMessages unseen;
         common::Log quiet(unseen);
-        return ConvertRom(options, cartridges, {options.quiet ? quiet : log, log});
+        return ConvertRom(options, directory, cartridges, {options.quiet ? quiet : log, log});
     } catch (...) {
-        app::PrintCurrentFailure(options.romPath, log);
+        ReportRefusedFile();
+        app::PrintCurrentFailure(log);
     }
     return 1;
 }
@@ -98,12 +87,24 @@ void WaitForEnter() {
     }
 }
 
+// Where the outputs go: the directory -o names; started from Explorer, the
+// ROM's folder; otherwise the current directory.
+OutputDirectory OutputDirectoryOf(const Options& options, bool fromExplorer) {
+    if (options.outputDirectory) {
+        return OutputDirectory::Named(*options.outputDirectory);
+    }
+    if (fromExplorer) {
+        return OutputDirectory::Named(FolderOfRom(options.romPath));
+    }
+    return OutputDirectory::Current();
+}
+
 // The command line's work, from the arguments to the exit status; started
 // from Explorer, beside the ROM, saying at the end where the files are.
 int RunArguments(std::span<const std::string> arguments, const rom::CartridgeTable& cartridges, bool fromExplorer,
                  common::MessageSink& console, common::Log& log) {
     if (arguments.empty()) {
-        log.Printf("Provide the location of the Murken Rom as a command line parameter.");
+        log.Printf("%s", kUsageLine);
         return 0;
     }
     Options options;
@@ -127,12 +128,10 @@ int RunArguments(std::span<const std::string> arguments, const rom::CartridgeTab
         case Action::Convert:
             break;
     }
-    if (fromExplorer && !options.outputDirectoryGiven) {
-        options.outputDirectory = FolderOfRom(options.romPath);
-    }
-    const int status = RunOnRom(options, cartridges, log);
+    const OutputDirectory directory = OutputDirectoryOf(options, fromExplorer);
+    const int status = RunOnRom(options, directory, cartridges, log);
     if (fromExplorer && status == 0 && options.action == Action::Convert) {
-        log.Printf("%s and %s are in %s", app::kIwadName, app::kSoundFontName, options.outputDirectory.c_str());
+        log.Printf("%s and %s are in %s", app::kIwadName, app::kSoundFontName, directory.path().c_str());
     }
     return status;
 }
@@ -143,7 +142,14 @@ int RunCommandLine(std::span<const std::string> arguments, const rom::CartridgeT
     common::StandardOutput console;
     common::Log log(console);
     const bool fromExplorer = StartedFromExplorer(common::ConsoleProcessCount());
-    const int status = RunArguments(arguments, cartridges, fromExplorer, console, log);
+    // A double-click starts the converter with nothing to convert: it asks.
+    std::vector<std::string> chosen(arguments.begin(), arguments.end());
+    if (fromExplorer && chosen.empty()) {
+        if (std::optional<std::string> rom = AskForRom()) {
+            chosen.push_back(std::move(*rom));
+        }
+    }
+    const int status = RunArguments(chosen, cartridges, fromExplorer, console, log);
     if (fromExplorer) {
         log.Printf("Press Enter to close this window.");
         WaitForEnter();

@@ -10,9 +10,12 @@
 //      --identify on anything but a supported dump
 //   2  a command line that does not parse: one line on standard error
 // Arguments after the ROM are ignored, each named by a line on standard
-// error. Everything else goes to standard output. Started from Windows'
-// Explorer, the command line writes beside the ROM and waits for Enter at
-// the end (cli/console_start.h).
+// error, as is every file the system refuses (the ROM, a Content file, an
+// output, the output directory): "murken-convert: PATH: REASON", before the
+// "ERROR: " line. Everything else goes to standard output. Started from
+// Windows' Explorer, the command line asks for the ROM when none is given
+// (cli/rom_dialog.h), writes beside the ROM and waits for Enter at the end
+// (cli/console_start.h).
 
 #include <span>
 #include <string>

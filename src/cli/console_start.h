@@ -20,7 +20,7 @@ bool StartedFromExplorer(unsigned consoleProcesses);
 
 // The folder of the ROM named by `romPath`, where a start from Explorer
 // writes the outputs: everything before the path's last '/' or '\' ("C:"
-// for a ROM at the root of C:, which names that root once "/MURKEN.WAD"
+// for a ROM at the root of C:, which names that root once "\MURKEN.WAD"
 // follows), or "." when it names no folder.
 std::string FolderOfRom(const std::string& romPath);
 

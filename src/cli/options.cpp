@@ -37,13 +37,30 @@ constexpr OptionSpec kOptions[] = {
     {OptionName::Jobs, 'j', "jobs", true},
 };
 
+// The option named in full, or by the start of its name when that names
+// only one (--ident, --ver), as GNU programs take them.
 const OptionSpec& FindLong(std::string_view name) {
+    std::vector<const OptionSpec*> started;
     for (const OptionSpec& option : kOptions) {
         if (option.longForm == name) {
             return option;
         }
+        if (option.longForm.starts_with(name)) {
+            started.push_back(&option);
+        }
     }
-    throw UsageError("unknown option " + Quoted("--" + std::string(name)));
+    const std::string shown = Quoted("--" + std::string(name));
+    if (started.empty()) {
+        throw UsageError("unknown option " + shown);
+    }
+    if (started.size() > 1) {
+        std::string possibilities;
+        for (const OptionSpec* option : started) {
+            possibilities += " " + Quoted("--" + std::string(option->longForm));
+        }
+        throw UsageError("option " + shown + " is ambiguous; possibilities:" + possibilities);
+    }
+    return *started.front();
 }
 
 const OptionSpec& FindShort(char name) {
@@ -131,10 +148,7 @@ private:
             case OptionName::Version: version_ = true; break;
             case OptionName::Identify: identify_ = true; break;
             case OptionName::Quiet: options_.quiet = true; break;
-            case OptionName::OutputDirectory:
-                options_.outputDirectory = value;
-                options_.outputDirectoryGiven = true;
-                break;
+            case OptionName::OutputDirectory: options_.outputDirectory = std::string(value); break;
             case OptionName::Jobs: options_.jobs = ParseJobs(value); break;
         }
     }
@@ -181,8 +195,8 @@ directory unless -o names another.
 Arguments after ROM are ignored.
 
 Options:
-  -o, --output-dir DIR  write both files into DIR, an existing writable
-                        directory
+  -o, --output-dir DIR  write both files into DIR, an existing folder you
+                        can write to
   -j, --jobs N          convert with N worker threads (default: one per
                         hardware thread)
   -q, --quiet           print only errors and the two "Sucessfully created"
@@ -192,6 +206,13 @@ Options:
   -h, --help            print this help and exit
       --version         print the version and exit
   --                    end the options (for a ROM whose name begins with -)
+A long option may be shortened to any start of its name that names no other
+one (--ident, --ver).
+
+ROM is your dump, whatever its name or extension: a .z64, .n64 or .v64 image,
+in any of the three byte orders. A dump with a 512-byte copier header in
+front, or an over-dump whose first 8 MiB are the dump, is converted as the
+dump it holds; the first line says what is left out.
 
 )";
     static constexpr std::string_view kExitStatus = R"(

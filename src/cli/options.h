@@ -7,12 +7,14 @@
 // Short options may be grouped (-qo out); a short option's value may follow
 // it in the same argument (-oout, -j2) or as the next one; a long option's
 // value may follow an equals sign (--output-dir=out) or as the next
-// argument. Options and the ROM may come in any order; "--" ends the
+// argument, and its name may be cut to any start that names no other
+// option (--ident). Options and the ROM may come in any order; "--" ends the
 // options, so that a ROM whose name begins with '-' can be named after it.
 // The first operand is the ROM, which is needed unless --help or --version
 // is asked for; the converter has always ignored any further ones, and
 // launchers written for it may pass them.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,8 +40,7 @@ enum class Action {
 struct Options {
     Action action = Action::Convert;
     std::string romPath;
-    std::string outputDirectory = ".";  // as typed: the success lines name it so
-    bool outputDirectoryGiven = false;  // -o: the directory is checked before the ROM is read
+    std::optional<std::string> outputDirectory;  // -o DIR, as typed
     unsigned jobs = 0;                  // 0: one worker thread per hardware thread
     bool quiet = false;                 // errors and the success lines only
     std::vector<std::string> ignoredArguments;  // operands after the ROM

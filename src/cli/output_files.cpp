@@ -5,6 +5,7 @@
 
 #include "common/error.h"
 #include "common/file_contents.h"
+#include "common/path.h"
 #include "common/signals.h"
 
 namespace cli {
@@ -26,6 +27,25 @@ void WriteInTurn(const common::FileContents& contents, const std::string& path) 
 }
 
 }  // namespace
+
+OutputDirectory OutputDirectory::Named(std::string directory) {
+    std::string prefix = common::JoinPath(directory, "");
+    return OutputDirectory(std::move(directory), std::move(prefix));
+}
+
+std::string OutputDirectory::PathOf(std::string_view name) const {
+    return prefix_ + std::string(name);
+}
+
+// An output file is begun in the directory and dropped, which leaves nothing
+// behind.
+void OutputDirectory::CheckTakesNewFiles() const {
+    try {
+        const common::OutputFile dropped(PathOf(app::kIwadName));
+    } catch (const common::FileError& refusal) {
+        throw common::FileError(refusal.what(), path_, refusal.reason());
+    }
+}
 
 FileWrittenAhead::FileWrittenAhead(std::string target, bool flushAside) : flushAside_(flushAside) {
     try {
@@ -140,8 +160,8 @@ void FileWrittenAhead::GiveUp() {
     failed_ = true;
 }
 
-OutputsWrittenAhead::OutputsWrittenAhead(const std::string& directory, bool flushAside)
-    : iwad(directory + "/" + app::kIwadName, flushAside), soundFont(directory + "/" + app::kSoundFontName, flushAside) {}
+OutputsWrittenAhead::OutputsWrittenAhead(const OutputDirectory& directory, bool flushAside)
+    : iwad(directory.PathOf(app::kIwadName), flushAside), soundFont(directory.PathOf(app::kSoundFontName), flushAside) {}
 
 bool OutputsWrittenAhead::BothReady() {
     const bool iwadReady = iwad.Ready();
@@ -171,16 +191,16 @@ void OutputInTurn(const char* announcement, const common::FileContents& contents
 
 }  // namespace
 
-void WriteOutputs(const app::ConvertedFiles& files, const std::string& directory, ConversionLogs logs,
+void WriteOutputs(const app::ConvertedFiles& files, const OutputDirectory& directory, ConversionLogs logs,
                   OutputsWrittenAhead* writtenAhead) {
     const bool ahead = writtenAhead != nullptr && writtenAhead->BothReady();
-    OutputInTurn("Writing IWAD File...", files.iwad, directory + "/" + app::kIwadName,
+    OutputInTurn("Writing IWAD File...", files.iwad, directory.PathOf(app::kIwadName),
                  ahead ? &writtenAhead->iwad : nullptr, logs);
-    OutputInTurn("Writing Soundfont File...", files.soundFont, directory + "/" + app::kSoundFontName,
+    OutputInTurn("Writing Soundfont File...", files.soundFont, directory.PathOf(app::kSoundFontName),
                  ahead ? &writtenAhead->soundFont : nullptr, logs);
 }
 
-void ConvertIntoDirectory(app::ConversionInput input, const std::string& directory, ConversionLogs logs) {
+void ConvertIntoDirectory(app::ConversionInput input, const OutputDirectory& directory, ConversionLogs logs) {
     OutputsWrittenAhead writtenAhead(directory, input.jobs != 1);
     input.iwadStream = &writtenAhead.iwad;
     input.soundFontStream = &writtenAhead.soundFont;

@@ -21,7 +21,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/conversion.h"
@@ -30,6 +32,33 @@
 #include "common/output_stream.h"
 
 namespace cli {
+
+// The directory the outputs go into, as the player named it, and each
+// output's path in it as the messages show it.
+class OutputDirectory {
+public:
+    // The current directory: "./MURKEN.WAD" on every system, as the
+    // converter has always named it.
+    static OutputDirectory Current() { return OutputDirectory(".", "./"); }
+    // A directory named on the command line, or the ROM's folder: joined
+    // with the system's separator (common::JoinPath).
+    static OutputDirectory Named(std::string directory);
+
+    const std::string& path() const { return path_; }
+    std::string PathOf(std::string_view name) const;
+
+    // Fails as the first output file would, with "File_Open: Couldn't
+    // create %s", when the directory takes no new file (it is missing, is no
+    // directory, or may not be written): a common::FileError that names the
+    // directory and the system's reason.
+    void CheckTakesNewFiles() const;
+
+private:
+    OutputDirectory(std::string path, std::string prefix) : path_(std::move(path)), prefix_(std::move(prefix)) {}
+
+    std::string path_;    // as named
+    std::string prefix_;  // what a name is put behind, with its separator
+};
 
 // One output file written ahead of its turn. Small pieces are gathered into
 // writes of a quarter of a megabyte; a larger piece is written as it is,
@@ -74,7 +103,7 @@ private:
 
 // The hidden files in `directory`: the IWAD's and the SoundFont's.
 struct OutputsWrittenAhead {
-    OutputsWrittenAhead(const std::string& directory, bool flushAside);
+    OutputsWrittenAhead(const OutputDirectory& directory, bool flushAside);
 
     // Whether both files are ready to be named; if not, both are given up.
     bool BothReady();
@@ -91,16 +120,15 @@ struct ConversionLogs {
     common::Log& successes;
 };
 
-// Writes both files into `directory` ("." for the current one), the IWAD
-// first, each durable before its success line, after "Writing IWAD File..."
+// Writes both files into `directory`, the IWAD first, each durable before its success line, after "Writing IWAD File..."
 // and "Writing Soundfont File..." respectively: the files written ahead,
 // when both are ready, else `files`. Fails with the output file's messages.
-void WriteOutputs(const app::ConvertedFiles& files, const std::string& directory, ConversionLogs logs,
+void WriteOutputs(const app::ConvertedFiles& files, const OutputDirectory& directory, ConversionLogs logs,
                   OutputsWrittenAhead* writtenAhead = nullptr);
 
 // A conversion as the command line runs it: both files written ahead of
 // their turns into `directory` (flushed aside unless it runs on one thread),
 // then named in their turns.
-void ConvertIntoDirectory(app::ConversionInput input, const std::string& directory, ConversionLogs logs);
+void ConvertIntoDirectory(app::ConversionInput input, const OutputDirectory& directory, ConversionLogs logs);
 
 }  // namespace cli

@@ -7,8 +7,9 @@ namespace cli {
 std::string_view SearchOrderHelp() {
     return R"(The ROM is looked for at the path given, then beside the executable, then
 under /usr/share/games/murken/, /usr/local/share/games/murken/ and
-/usr/local/share/murken/; the Content files as Content/NAME in the current
-directory, then in the same places.
+/usr/local/share/murken/. The nine Content files are built in; a file
+Content/NAME found in the current directory, then in the same places,
+replaces its built-in copy.
 )";
 }
 

@@ -6,8 +6,9 @@ namespace cli {
 
 std::string_view SearchOrderHelp() {
     return R"(The ROM is looked for at the path given, then in the folder of
-murken-convert.exe; the Content files as Content\NAME in the current folder,
-then in the Content folder beside murken-convert.exe.
+murken-convert.exe. The nine Content files are built in; a file Content\NAME
+found in the current folder, then in the folder of murken-convert.exe,
+replaces its built-in copy.
 )";
 }
 

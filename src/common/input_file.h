@@ -5,8 +5,13 @@
 // directories of the system, into each of which the path is put whole: on
 // Linux an absolute path /roms/x.z64 is looked for as
 // /usr/share/games/murken//roms/x.z64 too.
+//
+// The first place where something stands is the one read: a file there that
+// cannot be read (no permission, a directory) is a failure, with the
+// system's reason, rather than a cue to look further.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,10 +28,17 @@ namespace common {
 // folder of the executable.
 std::span<const std::string_view> SearchOrder();
 
-// The whole file found first along `searchOrder`: the first path that opens
-// is the one read. Fails with "Couldn't read file %s" (the path as given)
-// when none opens, it cannot be read whole (a directory cannot), it is 2 GiB
-// or longer, or a composed path is longer than 1023 characters.
+// The whole file found first along `searchOrder`, or nothing when nothing
+// stands at any of its places. Something that stands there but cannot be
+// read fails with "Couldn't read file %s" (the path as given), as a
+// common::FileError that names where it stands and why. Composed paths
+// longer than kMaxPathLength are not looked at.
+std::optional<std::vector<uint8_t>> ReadInputFileIfAny(const std::string& path,
+                                                       std::span<const std::string_view> searchOrder = SearchOrder());
+
+// The same, failing with "Couldn't read file %s" too when nothing stands
+// anywhere; the FileError then names the path as given and why it is not
+// there.
 std::vector<uint8_t> ReadInputFile(const std::string& path, std::span<const std::string_view> searchOrder = SearchOrder());
 
 }  // namespace common

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/input_file.h"
+#include "common/system_reason.h"
 #include "common/whole_file.h"
 
 namespace common {
@@ -81,6 +82,9 @@ bool ReadFully(int descriptor, uint8_t* data, size_t length) {
         if (n < 0 && errno == EINTR) {
             continue;
         }
+        if (n == 0) {
+            errno = EIO;  // the file ended before its size: it shrank while it was read
+        }
         if (n <= 0) {
             return false;
         }
@@ -104,17 +108,30 @@ std::span<const std::string_view> SearchOrder() {
     return order;
 }
 
-WholeFile ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+WholeFile ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason) {
     const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
-        return WholeFile::NotOpened;
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        reason = LastSystemReason();
+        return missing ? WholeFile::Missing : WholeFile::Unreadable;
     }
     struct stat info{};
-    if (fstat(file.get(), &info) != 0 || info.st_size < 0 || info.st_size > std::numeric_limits<int32_t>::max()) {
+    if (fstat(file.get(), &info) != 0) {
+        reason = LastSystemReason();
+        return WholeFile::Unreadable;
+    }
+    // A directory opens, but is no file to read; nor is one of 2 GiB or more.
+    if (S_ISDIR(info.st_mode) || info.st_size < 0 || info.st_size > std::numeric_limits<int32_t>::max()) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EFBIG;
+        reason = LastSystemReason();
         return WholeFile::Unreadable;
     }
     bytes.resize(static_cast<size_t>(info.st_size));
-    return ReadFully(file.get(), bytes.data(), bytes.size()) ? WholeFile::Read : WholeFile::Unreadable;
+    if (!ReadFully(file.get(), bytes.data(), bytes.size())) {
+        reason = LastSystemReason();
+        return WholeFile::Unreadable;
+    }
+    return WholeFile::Read;
 }
 
 }  // namespace common

@@ -11,6 +11,7 @@
 #include "common/error.h"
 #include "common/hidden_file.h"
 #include "common/path.h"
+#include "common/system_reason.h"
 
 namespace common {
 
@@ -70,13 +71,23 @@ std::string TemporaryName(const std::string& target) {
 }
 
 OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
-    if (target_.size() <= kMaxPathLength) {
-        RemoveTemporariesLeftBehind(target_);
-        hidden_ = CreateHiddenFile(target_);
+    if (target_.size() > kMaxPathLength) {
+        FailOnFile(target_, "the path is longer than " + std::to_string(kMaxPathLength) + " characters",
+                   "File_Open: Couldn't create %s", target_.c_str());
     }
+    RemoveTemporariesLeftBehind(target_);
+    hidden_ = CreateHiddenFile(target_);
     if (!hidden_) {
-        Fail("File_Open: Couldn't create %s", target_.c_str());
+        FailOnFile(target_, LastSystemReason(), "File_Open: Couldn't create %s", target_.c_str());
     }
+}
+
+// The system's reason is taken before the file is discarded, which makes
+// calls of its own.
+void OutputFile::FailAndDiscard(const char* format) {
+    const std::string reason = LastSystemReason();
+    hidden_->Discard();
+    FailOnFile(target_, reason, format, target_.c_str());
 }
 
 OutputFile::~OutputFile() = default;
@@ -93,7 +104,8 @@ void OutputFile::WriteAll(std::span<const uint8_t> bytes, std::optional<uint64_t
             offset ? std::optional(*offset + static_cast<uint64_t>(written)) : std::nullopt;
         const int64_t n = hidden_->WriteSome(bytes.subspan(static_cast<size_t>(written)), at);
         if (n <= 0) {
-            Fail("File_Write: Miscounted %i < %i", n < 0 && written == 0 ? -1 : written, length);
+            FailOnFile(target_, LastSystemReason(), "File_Write: Miscounted %i < %i",
+                       n < 0 && written == 0 ? -1 : written, length);
         }
         written += static_cast<int>(n);
     }
@@ -113,8 +125,7 @@ void OutputFile::StartWriteback() {
 
 void OutputFile::Finish() {
     if (!hidden_->Flush()) {
-        hidden_->Discard();
-        Fail("File_Close: Couldn't finish %s", target_.c_str());
+        FailAndDiscard("File_Close: Couldn't finish %s");
     }
     finished_ = true;
 }
@@ -124,12 +135,10 @@ void OutputFile::Commit() {
         Finish();
     }
     if (!hidden_->Seal()) {
-        hidden_->Discard();
-        Fail("File_Close: Couldn't finish %s", target_.c_str());
+        FailAndDiscard("File_Close: Couldn't finish %s");
     }
     if (!hidden_->TakeTargetName()) {
-        hidden_->Discard();
-        Fail("File_Open: Unable to overwrite %s", target_.c_str());
+        FailAndDiscard("File_Open: Unable to overwrite %s");
     }
     hidden_->FlushDirectory();
 }

@@ -27,8 +27,9 @@
 // directory: once Commit returns, the file survives a power cut. A file
 // destroyed without Commit leaves the target as it was.
 //
-// One thread at a time may use the object; Finish may run on another thread
-// than the writes before it.
+// Every failure is a common::FileError that names the target and the
+// system's reason. One thread at a time may use the object; Finish may run
+// on another thread than the writes before it.
 
 #include <cstdint>
 #include <memory>
@@ -83,6 +84,9 @@ public:
 private:
     // Writes all of `bytes`, at `offset` or after the bytes appended before.
     void WriteAll(std::span<const uint8_t> bytes, std::optional<uint64_t> offset);
+    // Removes the hidden file and fails with the message `format` makes of
+    // the target, for the reason the system gave for the last call.
+    [[noreturn]] void FailAndDiscard(const char* format);
 
     std::string target_;
     std::unique_ptr<HiddenFile> hidden_;

@@ -15,4 +15,13 @@ void StripExtension(std::string& text) {
     }
 }
 
+std::string JoinPath(const std::string& directory, std::string_view name) {
+    std::string path = directory;
+    if (path.empty() || (path.back() != '/' && path.back() != PathSeparator())) {
+        path += PathSeparator();
+    }
+    path += name;
+    return path;
+}
+
 }  // namespace common

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace common {
 
@@ -13,15 +14,13 @@ inline constexpr size_t kMaxPathLength = 1023;
 // in the first position is never taken as an extension.
 void StripExtension(std::string& text);
 
-// What stands at a path, as the system tells it (path_posix.cpp,
-// path_win32.cpp).
-enum class PathKind {
-    Missing,       // nothing: neither the path nor a folder on the way to it exists
-    Directory,
-    NotDirectory,  // a file, or anything else that is no directory
-    Unknown,       // the system does not say (no permission to look, say)
-};
+// The separator the system's own tools put between a folder and a name:
+// '/' on POSIX systems, '\' on Windows (path_posix.cpp, path_win32.cpp).
+char PathSeparator();
 
-PathKind KindOfPath(const std::string& path);
+// `name` in `directory`, with the system's separator between them unless
+// the directory ends in one already ("out/" and "out" both give
+// "out/MURKEN.WAD" on Linux).
+std::string JoinPath(const std::string& directory, std::string_view name);
 
 }  // namespace common

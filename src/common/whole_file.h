@@ -12,12 +12,13 @@
 namespace common {
 
 enum class WholeFile {
-    NotOpened,   // no file opens at the path
-    Unreadable,  // one opens, but cannot be read whole: a directory, a read error, 2 GiB or more
+    Missing,     // nothing stands at the path, nor at a folder on the way to it
+    Unreadable,  // something does, but cannot be read whole: no permission, a directory, a read error, 2 GiB or more
     Read,
 };
 
-// Reads the file at `path` (UTF-8) into `bytes`.
-WholeFile ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
+// Reads the file at `path` (UTF-8) into `bytes`. When it is not read,
+// `reason` gets the system's words for why.
+WholeFile ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason);
 
 }  // namespace common

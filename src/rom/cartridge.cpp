@@ -1,48 +1,38 @@
-#include <utility>
-
 #include "rom/cartridge.h"
 
+#include <cstddef>
+#include <utility>
+
 #include "common/error.h"
-#include "rom/dump_check.h"
 
 namespace rom {
 
-namespace {
+Cartridge::Cartridge(std::vector<uint8_t> bytes, const CartridgeRevision& revision, const DumpCheck& check)
+    : bytes_(std::move(bytes)),
+      header_(bytes_),
+      revision_(&revision),
+      copierHeaderLeftOut_(check.CopierHeaderLeftOut()),
+      surplusLeftOut_(check.SurplusLeftOut()) {}
 
-bool HasRomExtension(std::string_view path) {
-    for (std::string_view extension : {".z64", ".n64", ".v64"}) {
-        if (path.find(extension) != std::string_view::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
-Cartridge::Cartridge(std::vector<uint8_t> bytes, const CartridgeRevision& revision)
-    : bytes_(std::move(bytes)), header_(bytes_), revision_(&revision) {}
-
-Cartridge LoadCartridge(std::vector<uint8_t> file, std::string_view path, const CartridgeTable& table) {
+Cartridge LoadCartridge(std::vector<uint8_t> file, const CartridgeTable& table) {
     if (file.empty()) {
         common::Fail("Rom_Open: Rom file length <= 0");
     }
-    if (!HasRomExtension(path)) {
-        common::Fail("RIvo_RomOpen: Not a valid n64 rom..");
+    // The file is examined as it was read; only the accepted image in it is
+    // kept and normalised.
+    const DumpCheck check = CheckDump(file, table);
+    if (check.verdict != Verdict::Supported) {
+        throw UnknownDump(check);
     }
-    // The header is checked in a copy: a refused file is examined as it was
-    // read, and only an accepted one is normalised.
-    const ByteOrder order = DumpByteOrder(file, path);
-    const CartridgeHeader header(NormalisedCopy(file, 0, CartridgeHeader::kSize, order));
-    if (!table.Accepts(IdentificationDigest(header, static_cast<uint32_t>(file.size())))) {
-        throw UnknownDump(CheckDump(file, table));
-    }
-    Normalise(file, order);
-    const CartridgeRevision* revision = table.FindRevision(header.region(), header.revision());
+    const CartridgeData& image = *check.cartridge;
+    file.resize(image.start + image.size);
+    file.erase(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(image.start));
+    Normalise(file, image.order);
+    const CartridgeRevision* revision = table.FindRevision(image.header.region(), image.header.revision());
     if (revision == nullptr) {
         common::Fail("Wad_FindIwadLocation: Unable to locate IWAD. Possible invalid ROM..");
     }
-    return Cartridge(std::move(file), *revision);
+    return Cartridge(std::move(file), *revision, check);
 }
 
 }  // namespace rom

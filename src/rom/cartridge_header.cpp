@@ -9,22 +9,6 @@
 
 namespace rom {
 
-namespace {
-
-// Without a recognisable magic the name decides: the first of ".z64", ".n64"
-// and ".v64" found anywhere in the path.
-ByteOrder ByteOrderFromName(std::string_view path) {
-    if (path.find(".z64") != std::string_view::npos) {
-        return ByteOrder::Cartridge;
-    }
-    if (path.find(".n64") != std::string_view::npos) {
-        return ByteOrder::Swapped16;
-    }
-    return ByteOrder::Reversed32;
-}
-
-}  // namespace
-
 std::optional<ByteOrder> ByteOrderFromMagic(std::span<const uint8_t> image) {
     if (image.size() < 4) {
         return std::nullopt;
@@ -35,10 +19,6 @@ std::optional<ByteOrder> ByteOrderFromMagic(std::span<const uint8_t> image) {
         case 0x40123780: return ByteOrder::Reversed32;
         default: return std::nullopt;
     }
-}
-
-ByteOrder DumpByteOrder(std::span<const uint8_t> image, std::string_view path) {
-    return ByteOrderFromMagic(image).value_or(ByteOrderFromName(path));
 }
 
 void Normalise(std::span<uint8_t> image, ByteOrder order) {

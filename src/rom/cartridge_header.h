@@ -27,11 +27,6 @@ enum class ByteOrder {
 // one of the three orders.
 std::optional<ByteOrder> ByteOrderFromMagic(std::span<const uint8_t> image);
 
-// The order of a dump read from `path`: the magic's, or without a
-// recognisable magic the first of ".z64", ".n64" (Swapped16) and ".v64"
-// (Reversed32) found anywhere in the path.
-ByteOrder DumpByteOrder(std::span<const uint8_t> image, std::string_view path);
-
 // Brings a dump's bytes into cartridge order; bytes after the last whole
 // unit stay as they are.
 void Normalise(std::span<uint8_t> image, ByteOrder order);

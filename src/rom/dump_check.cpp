@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-
 namespace rom {
 
 namespace {
@@ -21,7 +20,8 @@ std::optional<CartridgeData> FindCartridgeData(std::span<const uint8_t> file) {
         }
         if (const std::optional<ByteOrder> order = ByteOrderFromMagic(file.subspan(start))) {
             return CartridgeData{*order, start,
-                                 CartridgeHeader(NormalisedCopy(file, start, CartridgeHeader::kSize, *order))};
+                                 CartridgeHeader(NormalisedCopy(file, start, CartridgeHeader::kSize, *order)),
+                                 file.size() - start};
         }
     }
     return std::nullopt;
@@ -43,24 +43,47 @@ bool HoldsThisGamesData(std::span<const uint8_t> file, const CartridgeData& data
     });
 }
 
-Verdict Judge(std::span<const uint8_t> file, const CartridgeData& data, const CartridgeTable& table) {
-    const bool thisGame = NamesThisGame(data.header, table) || HoldsThisGamesData(file, data, table);
-    if (data.start == kCopierHeaderSize) {
-        return thisGame ? Verdict::CopierHeader : Verdict::AnotherGame;
-    }
-    if (table.Accepts(IdentificationDigest(data.header, static_cast<uint32_t>(file.size())))) {
+// Files are read below 2 GiB, so every length fits the digest's 32 bits.
+bool Accepted(const CartridgeData& data, size_t length, const CartridgeTable& table) {
+    return table.Accepts(IdentificationDigest(data.header, static_cast<uint32_t>(length)));
+}
+
+Verdict Judge(std::span<const uint8_t> file, CartridgeData& data, const CartridgeTable& table) {
+    if (Accepted(data, data.size, table)) {
         return Verdict::Supported;
     }
-    if (!thisGame) {
+    if (data.size > kDumpSize && Accepted(data, kDumpSize, table)) {
+        data.size = kDumpSize;
+        return Verdict::Supported;
+    }
+    if (!NamesThisGame(data.header, table) && !HoldsThisGamesData(file, data, table)) {
         return Verdict::AnotherGame;
     }
-    if (file.size() != kDumpSize) {
-        return file.size() > kDumpSize ? Verdict::OverDump : Verdict::Trimmed;
+    if (data.size != kDumpSize) {
+        return data.size > kDumpSize ? Verdict::OverDump : Verdict::Trimmed;
     }
     return Verdict::DamagedOrModified;
 }
 
+// A file with no cartridge image whose first word is the magic in none of
+// the orders is no cartridge image at all; anything else is at least one
+// that the identification refuses.
+const char* RefusalMessage(const DumpCheck& check) {
+    if (!check.cartridge && !ByteOrderFromMagic(check.firstWord)) {
+        return "RIvo_RomOpen: Not a valid n64 rom..";
+    }
+    return "Rom checksum verification failed. Rom is either broken or corrupted";
+}
+
 }  // namespace
+
+size_t DumpCheck::CopierHeaderLeftOut() const {
+    return cartridge ? cartridge->start : 0;
+}
+
+size_t DumpCheck::SurplusLeftOut() const {
+    return cartridge ? size - cartridge->start - cartridge->size : 0;
+}
 
 DumpCheck CheckDump(std::span<const uint8_t> file, const CartridgeTable& table) {
     DumpCheck check;
@@ -73,7 +96,6 @@ DumpCheck CheckDump(std::span<const uint8_t> file, const CartridgeTable& table) 
     return check;
 }
 
-UnknownDump::UnknownDump(const DumpCheck& check)
-    : common::Error("Rom checksum verification failed. Rom is either broken or corrupted"), check_(check) {}
+UnknownDump::UnknownDump(const DumpCheck& check) : common::Error(RefusalMessage(check)), check_(check) {}
 
 }  // namespace rom

@@ -30,7 +30,6 @@ struct Outcome {
 Outcome ConvertWithJobs(const uint8_t* data, size_t size, unsigned jobs) {
     app::ConversionInput conversion = FuzzConversion(data, size);
     conversion.jobs = jobs;
-    const std::string romPath = conversion.romPath;
     common::CollectingLog messages;
     Outcome outcome;
     try {
@@ -39,7 +38,7 @@ Outcome ConvertWithJobs(const uint8_t* data, size_t size, unsigned jobs) {
         outcome.iwad = Joined(files.iwad);
         outcome.soundFont = Joined(files.soundFont);
     } catch (...) {
-        app::PrintCurrentFailure(romPath, messages.log());
+        app::PrintCurrentFailure(messages.log());
     }
     outcome.console = messages.text();
     return outcome;

@@ -85,7 +85,6 @@ app::ConversionInput FuzzConversion(const uint8_t* data, size_t size) {
     std::copy_n(rest.begin(), iwadBytes, conversion.romFile.begin() + static_cast<std::ptrdiff_t>(iwadOffset));
     std::copy_n(rest.begin() + static_cast<std::ptrdiff_t>(iwadBytes), soundBytes,
                 conversion.romFile.begin() + static_cast<std::ptrdiff_t>(fixture::kSoundBlockOffset));
-    conversion.romPath = "fuzz.z64";
     conversion.cartridges = &rom::FixtureCartridges();
     return conversion;
 }

@@ -6,8 +6,8 @@
 
 #include "common/input_file.h"
 
-LoadedGame::LoadedGame(const Bytes& image, const std::string& fileName, const rom::CartridgeTable& table)
-    : cartridge_(std::make_unique<rom::Cartridge>(rom::LoadCartridge(image, fileName, table))),
+LoadedGame::LoadedGame(const Bytes& image, const rom::CartridgeTable& table)
+    : cartridge_(std::make_unique<rom::Cartridge>(rom::LoadCartridge(image, table))),
       iwad_(std::make_unique<rom::EmbeddedIwad>(*cartridge_)) {}
 
 std::vector<uint8_t> ReadSourceContent(const std::string& path) {
@@ -17,7 +17,6 @@ std::vector<uint8_t> ReadSourceContent(const std::string& path) {
 app::ConversionInput FixtureConversion(const Bytes& image, unsigned jobs, app::ContentReader readContent) {
     app::ConversionInput input;
     input.romFile = image;
-    input.romPath = "game.z64";
     input.cartridges = &rom::FixtureCartridges();
     input.readContent = std::move(readContent);
     input.jobs = jobs;

@@ -20,13 +20,12 @@
 #include "support/rom_builder.h"
 #include "support/run_converter.h"
 
-// A fixture image loaded as the command line loads it (under `fileName`,
-// with the fixture cartridge table), with its embedded IWAD, and a log that
-// collects the progress messages.
+// A fixture image loaded as the command line loads it (with the fixture
+// cartridge table), with its embedded IWAD, and a log that collects the
+// progress messages.
 class LoadedGame {
 public:
-    explicit LoadedGame(const Bytes& image, const std::string& fileName = "rom.z64",
-                        const rom::CartridgeTable& table = rom::FixtureCartridges());
+    explicit LoadedGame(const Bytes& image, const rom::CartridgeTable& table = rom::FixtureCartridges());
 
     const rom::Cartridge& cartridge() const { return *cartridge_; }
     const rom::EmbeddedIwad& iwad() const { return *iwad_; }
@@ -54,8 +53,8 @@ std::string FatalMessageOf(Action&& action) {
 // ("Content/<name>"), as app::ContentReader reads one.
 std::vector<uint8_t> ReadSourceContent(const std::string& path);
 
-// A conversion of a fixture image as the test executable runs it (under the
-// name game.z64, with the fixture cartridge table) on `jobs` threads, with
+// A conversion of a fixture image as the test executable runs it (with the
+// fixture cartridge table) on `jobs` threads, with
 // the source tree's Content files unless `readContent` reads others.
 app::ConversionInput FixtureConversion(const Bytes& image, unsigned jobs,
                                        app::ContentReader readContent = ReadSourceContent);

@@ -48,6 +48,13 @@ struct RunResult {
 RunResult RunProgram(const std::string& executable, const std::vector<std::string>& arguments,
                      const std::filesystem::path& directory);
 
+// Runs as RunProgram does, as an ordinary user with no rights of its own on
+// the scratch directories: where the tests run as root, as CI runs them, as
+// the user nobody; otherwise as the user running them. POSIX systems only
+// (a test skips under Windows first).
+RunResult RunProgramUnprivileged(const std::string& executable, const std::vector<std::string>& arguments,
+                                 const std::filesystem::path& directory);
+
 // The MD5 of `file` in `dir` as a reader of the system's own gives it:
 // md5sum on Linux, Windows' cryptography API on Windows.
 std::string Md5sumOf(const ScratchDir& dir, const std::string& file);

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/run_converter.h"
@@ -44,10 +45,7 @@ std::vector<std::string> CommandFor(const std::string& executable) {
     return {executable};
 }
 
-}  // namespace
-
-RunResult RunProgram(const std::string& executable, const std::vector<std::string>& arguments,
-                     const fs::path& directory) {
+RunResult RunCommand(std::vector<std::string> argvStrings, const fs::path& directory) {
     // Output goes to files rather than pipes so that a large output cannot
     // block the child.
     const ScratchDir streams;
@@ -60,8 +58,6 @@ RunResult RunProgram(const std::string& executable, const std::vector<std::strin
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
 
-    std::vector<std::string> argvStrings = CommandFor(executable);
-    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& s : argvStrings) {
         argv.push_back(s.data());
@@ -72,7 +68,7 @@ RunResult RunProgram(const std::string& executable, const std::vector<std::strin
     const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
-        throw std::runtime_error("cannot start " + executable);
+        throw std::runtime_error("cannot start " + argvStrings.front());
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -82,6 +78,30 @@ RunResult RunProgram(const std::string& executable, const std::vector<std::strin
     result.output = Slurp(outPath);
     result.errors = Slurp(errPath);
     return result;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& executable, const std::vector<std::string>& arguments,
+                     const fs::path& directory) {
+    std::vector<std::string> command = CommandFor(executable);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunCommand(std::move(command), directory);
+}
+
+// Root drops to the user nobody, whose rights on the scratch directories are
+// those of any other user: it may read what is readable by all and write
+// nothing.
+RunResult RunProgramUnprivileged(const std::string& executable, const std::vector<std::string>& arguments,
+                                 const fs::path& directory) {
+    std::vector<std::string> command;
+    if (geteuid() == 0) {
+        command = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    }
+    const std::vector<std::string> converter = CommandFor(executable);
+    command.insert(command.end(), converter.begin(), converter.end());
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunCommand(std::move(command), directory);
 }
 
 std::string Md5sumOf(const ScratchDir& dir, const std::string& file) {

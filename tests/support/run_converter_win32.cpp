@@ -106,6 +106,11 @@ RunResult RunProgram(const std::string& executable, const std::vector<std::strin
     return result;
 }
 
+// Windows has no user to drop to that the tests could name.
+RunResult RunProgramUnprivileged(const std::string&, const std::vector<std::string>&, const fs::path&) {
+    throw std::logic_error("no unprivileged user to run as on Windows");
+}
+
 std::string Md5sumOf(const ScratchDir& dir, const std::string& file) {
     const Bytes bytes = dir.ReadFile(file);
     BCRYPT_ALG_HANDLE md5 = nullptr;

@@ -22,18 +22,17 @@
 
 #include <emscripten.h>
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "app/content_reader.h"
 #include "app/conversion.h"
 #include "app/dump_report.h"
 #include "app/failure_report.h"
 #include "common/file_contents.h"
-#include "common/input_file.h"
 #include "common/log.h"
 #include "common/md5.h"
 #include "rom/accepted_cartridges.h"
@@ -65,19 +64,11 @@ private:
     TextKind kind_;
 };
 
-// The Content files are embedded in the module under /Content; the converter
-// asks for them as "Content/<name>".
-std::vector<uint8_t> ReadEmbeddedContent(const std::string& path) {
-    constexpr std::array<std::string_view, 1> kModuleRoot = {"/"};
-    return common::ReadInputFile(path, kModuleRoot);
-}
-
 // For the worker, which words its advice after the verdict.
 const char* VerdictName(rom::Verdict verdict) {
     switch (verdict) {
         case rom::Verdict::Supported: return "supported";
         case rom::Verdict::NotACartridge: return "not-a-cartridge";
-        case rom::Verdict::CopierHeader: return "copier-header";
         case rom::Verdict::AnotherGame: return "another-game";
         case rom::Verdict::OverDump: return "over-dump";
         case rom::Verdict::Trimmed: return "trimmed";
@@ -130,9 +121,8 @@ EMSCRIPTEN_KEEPALIVE int murken_convert(ChosenRom* rom) {
     common::Log progressLog(progress);
     app::ConversionInput input;
     input.romFile = std::move(rom->bytes);
-    input.romPath = rom->name;
     input.cartridges = &rom::AcceptedCartridges();
-    input.readContent = ReadEmbeddedContent;
+    input.readContent = app::ReadBuiltInContent;
     input.jobs = 1;
     try {
         const app::ConvertedFiles files = app::Convert(std::move(input), progressLog);
@@ -142,7 +132,7 @@ EMSCRIPTEN_KEEPALIVE int murken_convert(ChosenRom* rom) {
     } catch (...) {
         PageText failure(TextKind::Failure);
         common::Log failureLog(failure);
-        app::PrintCurrentFailure(rom->name, failureLog);
+        app::PrintCurrentFailure(failureLog);
         return 1;
     }
 }
