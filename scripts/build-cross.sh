@@ -9,7 +9,7 @@
 # and, for x86_64 and arm64, the tarball a user of any Linux on that
 # architecture unpacks and runs,
 #   build-cross/dist/murken-convert-<version>-linux-<x86_64|aarch64>.tar.gz
-# (the executable, Content/, the manual page, README and LICENSE under one
+# (the executable, the manual page, README and LICENSE under one
 # folder of the tarball's name). With --tests the test suite is built too,
 # in build-cross/ARCH/build, where ctest runs it under qemu.
 # zlib and libpng come from Debian's source packages (the versions this

@@ -1,14 +1,13 @@
 #!/bin/sh
 # Checks the installation and the Debian package made from a build directory
 # (default: build): every file lands where the converter looks for it, the
-# manual page is installed gzipped and renders without warnings, Debian's
-# lintian finds no error and no warning in the package, the package's version
-# is the CMake project's and the changelog's, --help names no option that the
-# manual page and the README leave out, and an installed package lets
-# `man` find the manual page and the converter find its Content files from any
-# directory.
-# Installing the package needs root; without it that last step is skipped. The
-# conversion in it needs a build with the tests (tests/murken-fixture-image).
+# manual page is installed gzipped and renders without warnings, no Content
+# file is installed (they are built in), Debian's lintian finds no error and
+# no warning in the package, the package's version is the CMake project's and
+# the changelog's, --help names no option that the manual page and the README
+# leave out, and an installed package runs and lets `man` find the manual
+# page. Installing the package needs root; without it that last step is
+# skipped.
 #   scripts/check-install.sh [build-directory]
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +21,6 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "check-install: $*" >&2; exit 1; }
 
-content="PALPLAY3.ACT FANCRED.PNG CRSHAIRS.PNG BUTTONS.PNG CONFONT.PNG CURSOR.PNG MAPINFO.TXT ANIMDEFS.TXT SKYDEFS.TXT"
 docs="share/man/man1/murken-convert.1.gz share/doc/murken-convert/copyright share/doc/murken-convert/changelog.gz"
 version=$(sed -n 's/^project(murken-convert VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
 [ -n "$version" ] || fail "no version in CMakeLists.txt"
@@ -45,9 +43,7 @@ for file in bin/murken-convert $docs; do
     [ -f "$work/prefix/$file" ] || fail "missing $file"
 done
 [ ! -e "$work/prefix/share/man/man1/murken-convert.1" ] || fail "uncompressed manual page installed"
-for file in $content; do
-    cmp -s "$repo/Content/$file" "$work/prefix/share/games/murken/Content/$file" || fail "Content/$file not installed"
-done
+[ ! -e "$work/prefix/share/games" ] || fail "Content files installed beside the executable that holds them"
 usage=$("$work/prefix/bin/murken-convert")
 [ "$usage" = "$usage_line" ] || fail "usage line: $usage"
 # Once the converter has --version, it must print the project's version.
@@ -82,9 +78,7 @@ dpkg-deb -c "$deb" | awk '{print $6}' >"$work/files"
 for file in ./usr/bin/murken-convert $(printf './usr/%s ' $docs); do
     grep -qx "$file" "$work/files" || fail "package lacks $file"
 done
-for file in $content; do
-    grep -qx "./usr/share/games/murken/Content/$file" "$work/files" || fail "package lacks Content/$file"
-done
+! grep -q "^./usr/share/games" "$work/files" || fail "the package holds Content files, which are built in"
 dpkg-deb -f "$deb" Depends | grep -q 'libpng16-16' || fail "package does not depend on libpng16-16"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version), project $version"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/murken-convert/changelog.gz | gzip -dc >"$work/changelog"
@@ -97,21 +91,12 @@ $(cat "$work/lintian.log")"
 cat "$work/lintian.log"
 
 if [ "$(id -u)" -eq 0 ]; then
-    echo "== installed package: man page and Content found"
+    echo "== installed package: it runs, and man finds its page"
     installed=yes
     dpkg -i "$deb" >/dev/null
     [ "$(/usr/bin/murken-convert)" = "$usage_line" ] || fail "the installed /usr/bin/murken-convert does not run"
     man -aw murken-convert | grep -qx /usr/share/man/man1/murken-convert.1.gz ||
         fail "man does not find the package's manual page"
-    if [ -x "$build/tests/murken-fixture-image" ]; then
-        mkdir "$work/elsewhere"
-        "$build/tests/murken-fixture-image" "$work/elsewhere/game.z64"
-        (cd "$work/elsewhere" && "$build/murken-convert-fixture" game.z64 >"$work/run.log") ||
-            fail "conversion with the installed Content failed: $(tail -1 "$work/run.log")"
-        [ -s "$work/elsewhere/MURKEN.WAD" ] || fail "no MURKEN.WAD"
-    else
-        echo "(no tests/murken-fixture-image in $build: conversion skipped)"
-    fi
     installed=
     dpkg -r murken-convert >/dev/null
 fi

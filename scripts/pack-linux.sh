@@ -4,8 +4,9 @@
 #   scripts/pack-linux.sh BUILD_DIR EXECUTABLE ARCH DIST_DIR
 # writes DIST_DIR/murken-convert-<version>-linux-<ARCH>.tar.gz, holding under
 # one folder of that name the executable BUILD_DIR/EXECUTABLE (stripped with
-# the strip of the build's toolchain) as murken-convert, Content/, the manual
-# page, README and LICENSE, packed by scripts/reproducible-tar.sh.
+# the strip of the build's toolchain) as murken-convert (its Content files
+# built in), the manual page, README and LICENSE, packed by
+# scripts/reproducible-tar.sh.
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$1 executable=$2 arch=$3 dist=$4
@@ -15,9 +16,8 @@ name=murken-convert-$version-linux-$arch
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-mkdir -p "$stage/$name/Content" "$dist"
+mkdir -p "$stage/$name" "$dist"
 "$strip" -o "$stage/$name/murken-convert" "$build/$executable"
-cp "$repo"/Content/* "$stage/$name/Content/"
 cp "$repo/doc/murken-convert.1" "$stage/$name/murken-convert.1"
 sed -e "s/@VERSION@/$version/g" -e "s/@ARCH@/$arch/g" "$repo/doc/linux-readme.txt" >"$stage/$name/README"
 cp "$repo/LICENSE" "$stage/$name/LICENSE"

@@ -14,7 +14,7 @@
 # - the x86_64 and aarch64 tarballs, unpacked into an otherwise empty root
 #   (with the static emulator for aarch64), identify an image and, packed
 #   around the fixture executable, convert one from another directory with
-#   their Content found beside the executable.
+#   nothing but the executable's own Content files.
 # At the end a table gives, per architecture, whether the files and the
 # console text were the native build's and the time the emulated runs took.
 set -eu
@@ -73,12 +73,12 @@ EOF
 cases=$(ls "$work/images")
 
 # run_case DIRECTORY CASE COMMAND...: runs COMMAND with the case's arguments
-# in DIRECTORY/files, which holds the Content files and the image.
+# in DIRECTORY/files, which holds the image alone: the Content files are the
+# executable's own.
 run_case() {
     dir=$1 name=$2
     shift 2
     mkdir -p "$dir/files"
-    cp -r "$repo/Content" "$dir/files/"
     cp "$work/images/$name/game."* "$dir/files/"
     status=0
     # shellcheck disable=SC2046
@@ -102,7 +102,7 @@ in_empty_root() {
 
 # check_tarball ARCH TARBALL_ARCH: the product's tarball identifies an image
 # in an empty root; the same tarball around the fixture executable converts
-# one there, from /work, its Content beside it.
+# one there, from /work, with the Content files built into it.
 check_tarball() {
     arch=$1 tarball_arch=$2
     folder=murken-convert-$version-linux-$tarball_arch
