@@ -43,7 +43,7 @@
 #include "common/error.h"
 #include "common/input_file.h"
 #include "common/log.h"
-#include "common/output_stream.h"
+#include "common/output_sink.h"
 #include "rom/cartridge.h"
 #include "rom/cartridge_table.h"
 #include "rom/iwad.h"
@@ -200,18 +200,30 @@ private:
     StageClock& clock_;
 };
 
-// An output file's stream: it marks the end of the stage that makes it.
-class FileCompletion : public common::OutputStream {
+// An output file's sink, which keeps the file in memory and marks the end
+// of the stage that makes it.
+class FileCompletion : public common::OutputSink {
 public:
     FileCompletion(StageClock& clock, Stage stage) : clock_(clock), stage_(stage) {}
 
-    void Append(std::span<const uint8_t>) override {}
-    void Overwrite(uint64_t, std::span<const uint8_t>) override {}
-    void Complete() override { clock_.End(stage_); }
+    void Append(std::span<const uint8_t> bytes) override { file.Append(bytes); }
+    void AppendOwned(std::vector<uint8_t> bytes) override { file.AppendOwned(std::move(bytes)); }
+    void Overwrite(uint64_t offset, std::span<const uint8_t> bytes) override { file.Overwrite(offset, bytes); }
+    void Complete() override {
+        file.Complete();
+        clock_.End(stage_);
+    }
+
+    common::MemorySink file;
 
 private:
     StageClock& clock_;
     Stage stage_;
+};
+
+struct TimedFiles {
+    FileCompletion iwad;
+    FileCompletion soundFont;
 };
 
 // The plain bytes of the embedded lumps strictly between two markers.
@@ -230,10 +242,9 @@ struct StageWork {
     double samples = 0;
     double images = 0;
 
-    StageWork(const fs::path& image, const app::ConvertedFiles& files) {
-        const rom::Cartridge cartridge =
-            rom::LoadCartridge(common::ReadInputFile(image.string()), rom::FixtureCartridges());
-        const rom::EmbeddedIwad iwad(cartridge);
+    StageWork(const fs::path& image, const TimedFiles& files) {
+        const rom::EmbeddedIwad iwad(std::make_shared<const rom::Cartridge>(
+            rom::LoadCartridge(common::ReadInputFile(image.string()), rom::FixtureCartridges())));
         spriteBytes = BytesBetween(iwad, "S_START", "S_END");
         huffmanBytes = BytesBetween(iwad, "T_START", "T_END");
         for (int map = 1; map <= 33; ++map) {
@@ -241,9 +252,9 @@ struct StageWork {
             std::snprintf(name, sizeof name, "MAP%02d", map);
             huffmanBytes += iwad.entry(iwad.GetLump(name)).size;
         }
-        samples = static_cast<double>(ReadSf2(Joined(files.soundFont)).pool.size());
+        samples = static_cast<double>(ReadSf2(files.soundFont.file.Joined()).pool.size());
         const Bytes pngSignature = {0x89, 'P', 'N', 'G'};
-        for (const WadLump& lump : ReadWad(Joined(files.iwad)).lumps) {
+        for (const WadLump& lump : ReadWad(files.iwad.file.Joined()).lumps) {
             if (lump.data.size() >= pngSignature.size() &&
                 std::equal(pngSignature.begin(), pngSignature.end(), lump.data.begin())) {
                 ++images;
@@ -252,17 +263,13 @@ struct StageWork {
     }
 };
 
-// One conversion on one thread, its stages timed into `clock`.
-app::ConvertedFiles ConvertTimingStages(const fs::path& image, StageClock& clock) {
+// One conversion on one thread, its stages timed into `clock`, its files
+// into `files`.
+void ConvertTimingStages(const fs::path& image, StageClock& clock, TimedFiles& files) {
     StageMessages messages(clock);
     common::Log log(messages);
-    FileCompletion iwad(clock, kAssembly);
-    FileCompletion soundFont(clock, kSoundFontFile);
-    app::ConversionInput input = BenchConversion(image, 1);
-    input.iwadStream = &iwad;
-    input.soundFontStream = &soundFont;
     clock.Start();
-    return app::Convert(std::move(input), log);
+    app::Convert(BenchConversion(image, 1), {files.iwad, files.soundFont}, log);
 }
 
 void BM_ConversionStages(benchmark::State& state) {
@@ -278,7 +285,8 @@ void BM_ConversionStages(benchmark::State& state) {
         state.ResumeTiming();
         try {
             StageClock clock;
-            const app::ConvertedFiles files = ConvertTimingStages(image, clock);
+            TimedFiles files{{clock, kAssembly}, {clock, kSoundFontFile}};
+            ConvertTimingStages(image, clock, files);
             libpng += libpngTime.Seconds();
             std::transform(stages, stages + kStageCount, clock.seconds, stages, std::plus<>());
             if (!work) {

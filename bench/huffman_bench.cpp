@@ -65,9 +65,8 @@ BENCHMARK(BM_HuffDecode)->Arg(100 << 10)->Arg(1 << 20);
 // and then every map, through one decoder as a conversion reads them.
 void BM_HuffDecodeBenchImage(benchmark::State& state) {
     const std::string path = EnsureBenchImage(BenchImageSize::Full).string();
-    const rom::Cartridge cartridge =
-        rom::LoadCartridge(common::ReadInputFile(path), rom::FixtureCartridges());
-    const rom::EmbeddedIwad iwad(cartridge);
+    const rom::EmbeddedIwad iwad(std::make_shared<const rom::Cartridge>(
+        rom::LoadCartridge(common::ReadInputFile(path), rom::FixtureCartridges())));
     std::vector<std::string> names;
     for (int i = iwad.GetLump("T_START") + 1; i < iwad.GetLump("T_END"); ++i) {
         names.emplace_back(iwad.entry(i).rawName());

@@ -44,9 +44,9 @@ Outcome ConvertWithJobs(const Bytes& image, const app::ContentReader& readConten
     common::Log& log = messages.log();
     Outcome outcome;
     try {
-        const app::ConvertedFiles files = app::Convert(FixtureConversion(image, jobs, readContent), log);
-        outcome.iwad = Joined(files.iwad);
-        outcome.soundFont = Joined(files.soundFont);
+        const app::FilesInMemory files = app::ConvertInMemory(FixtureConversion(image, jobs, readContent), log);
+        outcome.iwad = files.iwad.Joined();
+        outcome.soundFont = files.soundFont.Joined();
     } catch (const common::Error& error) {
         log.Printf("ERROR: %s", error.what());
     }

@@ -16,7 +16,7 @@
 
 #include "app/conversion.h"
 #include "cli/output_files.h"
-#include "common/file_contents.h"
+#include "common/output_sink.h"
 #include "common/log.h"
 #include "support/in_process.h"
 #include "support/run_converter.h"
@@ -37,18 +37,26 @@ Bytes Piece(size_t size, size_t number) {
     return piece;
 }
 
-std::string Sizes(const common::FileContents& contents) {
+std::string Sizes(const std::vector<Bytes>& pieces) {
     std::string sizes;
-    for (const std::vector<uint8_t>& piece : contents.pieces) {
+    for (const Bytes& piece : pieces) {
         sizes += std::to_string(piece.size()) + " ";
     }
     return sizes;
 }
 
+Bytes Joined(const std::vector<Bytes>& pieces) {
+    Bytes bytes;
+    for (const Bytes& piece : pieces) {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    }
+    return bytes;
+}
+
 // Every order of a piece well below a gathered write, one just below, one of
 // exactly its size, one just above and one far above; the first bytes then
 // written over, as the IWAD's header is. Half the files are flushed aside.
-TEST(FilesWrittenAhead, PiecesOfEverySizeInEveryOrderMakeTheFileWrittenInTurn) {
+TEST(WriteAheadSink, PiecesOfEverySizeInEveryOrderMakeTheFileWrittenInTurn) {
     const size_t sizes[] = {1000, kGatheredWrite - 1, kGatheredWrite, kGatheredWrite + 1, 4 * kGatheredWrite + 3};
     const Bytes header = Piece(12, 99);
     std::vector<size_t> order(std::size(sizes));
@@ -56,15 +64,15 @@ TEST(FilesWrittenAhead, PiecesOfEverySizeInEveryOrderMakeTheFileWrittenInTurn) {
     ScratchDir dir;
     int files = 0;
     do {
-        common::FileContents contents;
+        std::vector<Bytes> pieces;
         for (const size_t piece : order) {
-            contents.pieces.push_back(Piece(sizes[piece], piece));
+            pieces.push_back(Piece(sizes[piece], piece));
         }
-        SCOPED_TRACE(Sizes(contents));
+        SCOPED_TRACE(Sizes(pieces));
         const fs::path path = dir / "OUT.BIN";
         {
-            cli::FileWrittenAhead file(path.string(), files % 2 == 1);
-            for (const std::vector<uint8_t>& piece : contents.pieces) {
+            cli::WriteAheadSink file(path.string(), files % 2 == 1);
+            for (const Bytes& piece : pieces) {
                 file.Append(piece);
             }
             file.Overwrite(0, header);
@@ -72,7 +80,7 @@ TEST(FilesWrittenAhead, PiecesOfEverySizeInEveryOrderMakeTheFileWrittenInTurn) {
             ASSERT_TRUE(file.Ready());
             file.Commit();
         }
-        Bytes inTurn = Joined(contents);
+        Bytes inTurn = Joined(pieces);
         std::copy(header.begin(), header.end(), inTurn.begin());
         EXPECT_TRUE(dir.ReadFile("OUT.BIN") == inTurn);
         fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
@@ -86,23 +94,23 @@ TEST(FilesWrittenAhead, PiecesOfEverySizeInEveryOrderMakeTheFileWrittenInTurn) {
 // small head waits, as a real bank's pool of megabytes does. Both files
 // written ahead, on one thread and flushed aside, are those the conversion
 // returns.
-TEST(FilesWrittenAhead, ASamplePoolLargerThanAGatheredWriteLandsInItsPlace) {
+TEST(WriteAheadSink, ASamplePoolLargerThanAGatheredWriteLandsInItsPlace) {
     fixture::GameScale scale = fixture::SmallScale();
     scale.sampleBytes = 128 << 10;
     const Bytes image = fixture::StructuredImage(scale);
     QuietLog quiet;
-    const app::ConvertedFiles inTurn = app::Convert(FixtureConversion(image, 1), quiet.log());
-    ASSERT_GT(inTurn.soundFont.pieces.size(), 1u);
-    ASSERT_LT(inTurn.soundFont.pieces.front().size(), kGatheredWrite);
-    ASSERT_TRUE(std::any_of(inTurn.soundFont.pieces.begin(), inTurn.soundFont.pieces.end(),
+    const app::FilesInMemory inTurn = app::ConvertInMemory(FixtureConversion(image, 1), quiet.log());
+    ASSERT_GT(inTurn.soundFont.pieces().size(), 1u);
+    ASSERT_LT(inTurn.soundFont.pieces().front().size(), kGatheredWrite);
+    ASSERT_TRUE(std::any_of(inTurn.soundFont.pieces().begin(), inTurn.soundFont.pieces().end(),
                             [](const std::vector<uint8_t>& piece) { return piece.size() > kGatheredWrite; }));
     for (const unsigned jobs : {1u, 3u}) {
         SCOPED_TRACE(std::to_string(jobs) + " jobs");
         ScratchDir dir;
         cli::ConvertIntoDirectory(FixtureConversion(image, jobs), cli::OutputDirectory::Named(dir.path().string()),
                                   {quiet.log(), quiet.log()});
-        EXPECT_TRUE(dir.ReadFile("ROVAROD.SF2") == Joined(inTurn.soundFont));
-        EXPECT_TRUE(dir.ReadFile("MURKEN.WAD") == Joined(inTurn.iwad));
+        EXPECT_TRUE(dir.ReadFile("ROVAROD.SF2") == inTurn.soundFont.Joined());
+        EXPECT_TRUE(dir.ReadFile("MURKEN.WAD") == inTurn.iwad.Joined());
     }
 }
 

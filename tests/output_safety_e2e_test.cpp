@@ -343,16 +343,18 @@ TEST(OutputSafety, ASuccessLineFollowsItsFileInPlace) {
             }
         } checker(dir);
         common::Log log(checker);
-        app::ConvertedFiles files;
-        files.iwad.pieces = {Bytes(2, 'M'), Bytes(3, 'M')};
-        files.soundFont.pieces = {Bytes(5, 'R')};
+        app::FilesInMemory files;
+        files.iwad.AppendOwned(Bytes(2, 'M'));
+        files.iwad.AppendOwned(Bytes(3, 'M'));
+        files.soundFont.AppendOwned(Bytes(5, 'R'));
         const cli::OutputDirectory directory = cli::OutputDirectory::Named(dir.path().string());
-        cli::OutputsWrittenAhead writtenAhead(directory, true);
+        cli::WriteAheadSink iwadAhead(directory.PathOf("MURKEN.WAD"), true);
+        cli::WriteAheadSink soundFontAhead(directory.PathOf("ROVAROD.SF2"), true);
         if (ahead) {
-            files.soundFont.HandTo(writtenAhead.soundFont);
-            files.iwad.HandTo(writtenAhead.iwad);
+            files.soundFont.HandTo(soundFontAhead);
+            files.iwad.HandTo(iwadAhead);
         }
-        cli::WriteOutputs(files, directory, {log, log}, &writtenAhead);
+        cli::WriteOutputs(files, directory, {log, log}, iwadAhead, soundFontAhead);
         EXPECT_EQ(checker.seen, (std::vector<std::string>{"Writing IWAD File...\n\n",
                                                           "Sucessfully created " + directory.PathOf("MURKEN.WAD") + "\n",
                                                           "Writing Soundfont File...\n\n",

@@ -14,7 +14,8 @@ namespace {
 
 TEST(OutputWad, LaysOutLumpsWithFourBytePaddingAndSizeZeroPositions) {
     QuietLog quiet;
-    wad::IwadBuilder builder(quiet.log());
+    common::MemorySink sink;
+    wad::IwadBuilder builder(quiet.log(), sink);
     const Bytes five = {1, 2, 3, 4, 5};
     const Bytes eight = {1, 2, 3, 4, 5, 6, 7, 8};
     builder.AddMarker("S_START");
@@ -23,7 +24,9 @@ TEST(OutputWad, LaysOutLumpsWithFourBytePaddingAndSizeZeroPositions) {
     builder.AddLump("EIGHT", eight);
     builder.AddLump("LONGNAME9", {1});
     builder.AddLump("\xC3LOUD", {1});
-    const Bytes file = Joined(builder.Finish());
+    builder.Finish();
+    ASSERT_TRUE(sink.complete());
+    const Bytes file = sink.Joined();
 
     // Eight lumps with CHECKSUM and ENDOFWAD; the directory at 52.
     EXPECT_EQ(ToHex(Bytes(file.begin(), file.begin() + 12)), "4957414408000000" "34000000");
@@ -46,17 +49,21 @@ TEST(OutputWad, LaysOutLumpsWithFourBytePaddingAndSizeZeroPositions) {
 
 TEST(OutputWad, AnIwadWithoutLumpsHoldsItsChecksumOfNothing) {
     QuietLog quiet;
-    const Bytes file = Joined(wad::IwadBuilder(quiet.log()).Finish());
+    common::MemorySink sink;
+    wad::IwadBuilder(quiet.log(), sink).Finish();
+    const Bytes file = sink.Joined();
     EXPECT_EQ(ToHex(Bytes(file.begin(), file.begin() + 28)),
               "49574144" "02000000" "1c000000" "d41d8cd98f00b204e9800998ecf8427e");
 }
 
 TEST(OutputWad, EachLumpFeedsItsNameIndexAndSizeToTheChecksum) {
     QuietLog quiet;
-    wad::IwadBuilder builder(quiet.log());
+    common::MemorySink sink;
+    wad::IwadBuilder builder(quiet.log(), sink);
     builder.AddMarker("S_START");
     builder.AddLump("\xD0LAY", {9, 9, 9});
-    const WadFile wad = ReadWad(Joined(builder.Finish()));
+    builder.Finish();
+    const WadFile wad = ReadWad(sink.Joined());
 
     const Bytes stream = FromHex("535f535441525400 00000000 00000000" "504c415900 00000001 00000003");
     common::Md5 reference;
@@ -67,14 +74,16 @@ TEST(OutputWad, EachLumpFeedsItsNameIndexAndSizeToTheChecksum) {
 
 TEST(OutputWad, MoreThan4096LumpsIsAnOrderlyError) {
     QuietLog quiet;
-    wad::IwadBuilder builder(quiet.log());
+    common::MemorySink sink;
+    wad::IwadBuilder builder(quiet.log(), sink);
     for (int i = 0; i < 4094; ++i) {
         builder.AddMarker("M");
     }
     wad::IwadBuilder full = std::move(builder);
     EXPECT_EQ(FatalMessageOf([&] { full.Finish(); }), "");
     QuietLog other;
-    wad::IwadBuilder overfull(other.log());
+    common::MemorySink otherSink;
+    wad::IwadBuilder overfull(other.log(), otherSink);
     for (int i = 0; i < 4096; ++i) {
         overfull.AddMarker("M");
     }

@@ -123,8 +123,8 @@ TEST(Sn64Bank, BooksFollowTheirOwnPositionRuleAndWavesDecodeWithThem) {
     const app::SoundResults sound = RunSoundStageOn(built.bytes);
     EXPECT_EQ(sound.bank.books[4], block.bank.waves[4].book);
     const std::vector<int16_t> expected = fixture::ReferenceDecode(block.bank.waves[4].frames, block.bank.waves[4].book);
-    const sound::SampleHeader& sample = sound.soundFont.samples[static_cast<size_t>(sound.sampleHeaderOfWave[4])];
-    const auto* pcm = sound.soundFont.pool.data() + sample.start * 2;
+    const sound::SampleHeader& sample = sound.soundFont.samples()[static_cast<size_t>(sound.sampleHeaderOfWave[4])];
+    const auto* pcm = sound.soundFont.pool().data() + sample.start * 2;
     for (size_t i = 0; i < expected.size(); ++i) {
         ASSERT_EQ(static_cast<int16_t>(pcm[2 * i] | pcm[2 * i + 1] << 8), expected[i]) << i;
     }

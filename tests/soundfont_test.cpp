@@ -100,15 +100,15 @@ TEST(SoundFontPresets, MelodicPatchesAreBankZeroAndEveryPatchFromTheFirstDrumKit
     const std::tuple<const char*, uint16_t, uint16_t> expected[] = {
         {"PRESET_000", 0, 0}, {"PRESET_001", 1, 0}, {"PRESET_002", 2, 0}, {"PRESET_003", 3, 0},
         {"PRESET_004", 4, 0}, {"PRESET_005", 0, 1}, {"PRESET_006", 1, 1}, {"EOP", 2, 0}};
-    ASSERT_EQ(soundFont.presets.size(), std::size(expected));
+    ASSERT_EQ(soundFont.presets().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
         const auto& [name, preset, bank] = expected[i];
-        EXPECT_EQ(std::string(soundFont.presets[i].name.data()), name);
-        EXPECT_EQ(soundFont.presets[i].preset, preset) << name;
-        EXPECT_EQ(soundFont.presets[i].bank, bank) << name;
+        EXPECT_EQ(std::string(soundFont.presets()[i].name.data()), name);
+        EXPECT_EQ(soundFont.presets()[i].preset, preset) << name;
+        EXPECT_EQ(soundFont.presets()[i].bank, bank) << name;
     }
 
-    EXPECT_EQ(RunSoundStageOn(BlockWithLayerCounts({1, 1}).Build().bytes).soundFont.presets.back().preset,
+    EXPECT_EQ(RunSoundStageOn(BlockWithLayerCounts({1, 1}).Build().bytes).soundFont.presets().back().preset,
               1);  // "EOP" without a drum kit
 }
 
@@ -116,41 +116,41 @@ TEST(SoundFontPresets, EachLayerIsAPresetZoneWithItsOwnInstrument) {
     const app::SoundResults results = RunSoundStageOn(BlockWithLayerCounts({2, 1, 0, 3}).Build().bytes);
     const sound::SoundFontBuilder& soundFont = results.soundFont;
     std::vector<uint16_t> presetBags;
-    for (const sound::PresetHeader& preset : soundFont.presets) {
+    for (const sound::PresetHeader& preset : soundFont.presets()) {
         presetBags.push_back(preset.bagIndex);
     }
     // The patch without layers has no zone: its bag index equals the next one's.
     EXPECT_EQ(presetBags, (std::vector<uint16_t>{0, 2, 3, 3, 6}));
-    ASSERT_EQ(soundFont.instruments.size(), 7u);
+    ASSERT_EQ(soundFont.instruments().size(), 7u);
     for (uint16_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(soundFont.instruments[i].bagIndex, i);
-        EXPECT_EQ(soundFont.presetGenerators[i].number, sound::kGenInstrument);
-        EXPECT_EQ(soundFont.presetGenerators[i].amount, i);
-        EXPECT_EQ(soundFont.presetBags[i].generatorIndex, i);
+        EXPECT_EQ(soundFont.instruments()[i].bagIndex, i);
+        EXPECT_EQ(soundFont.presetGenerators()[i].number, sound::kGenInstrument);
+        EXPECT_EQ(soundFont.presetGenerators()[i].amount, i);
+        EXPECT_EQ(soundFont.presetBags()[i].generatorIndex, i);
     }
-    EXPECT_EQ(std::string(soundFont.instruments[5].name.data()), "INST_005");
-    EXPECT_EQ(std::string(soundFont.instruments[6].name.data()), "EOI");
-    EXPECT_EQ(soundFont.instruments[6].bagIndex, 6);
+    EXPECT_EQ(std::string(soundFont.instruments()[5].name.data()), "INST_005");
+    EXPECT_EQ(std::string(soundFont.instruments()[6].name.data()), "EOI");
+    EXPECT_EQ(soundFont.instruments()[6].bagIndex, 6);
     // The terminal bags and generators.
-    EXPECT_EQ(soundFont.presetBags.size(), 7u);
-    EXPECT_EQ(soundFont.presetBags[6].generatorIndex, 6);
-    EXPECT_EQ(soundFont.presetGenerators[6].number, sound::kGenInstrument);
-    EXPECT_EQ(soundFont.presetGenerators[6].amount, 0);
-    EXPECT_EQ(soundFont.instrumentBags.back().generatorIndex, soundFont.instrumentGenerators.size() - 1);
-    EXPECT_EQ(soundFont.instrumentGenerators.back().number, sound::kGenSampleId);
-    EXPECT_EQ(soundFont.instrumentGenerators.back().amount, 0);
+    EXPECT_EQ(soundFont.presetBags().size(), 7u);
+    EXPECT_EQ(soundFont.presetBags()[6].generatorIndex, 6);
+    EXPECT_EQ(soundFont.presetGenerators()[6].number, sound::kGenInstrument);
+    EXPECT_EQ(soundFont.presetGenerators()[6].amount, 0);
+    EXPECT_EQ(soundFont.instrumentBags().back().generatorIndex, soundFont.instrumentGenerators().size() - 1);
+    EXPECT_EQ(soundFont.instrumentGenerators().back().number, sound::kGenSampleId);
+    EXPECT_EQ(soundFont.instrumentGenerators().back().amount, 0);
 }
 
 using Zone = std::vector<std::pair<uint16_t, int16_t>>;
 
 // The generators of an instrument's zone: number and amount.
 Zone ZoneOf(const sound::SoundFontBuilder& soundFont, size_t instrument) {
-    const size_t first = soundFont.instrumentBags[instrument].generatorIndex;
-    const size_t last = soundFont.instrumentBags[instrument + 1].generatorIndex;
+    const size_t first = soundFont.instrumentBags()[instrument].generatorIndex;
+    const size_t last = soundFont.instrumentBags()[instrument + 1].generatorIndex;
     Zone generators;
     for (size_t g = first; g < last; ++g) {
-        generators.emplace_back(soundFont.instrumentGenerators[g].number,
-                                static_cast<int16_t>(soundFont.instrumentGenerators[g].amount));
+        generators.emplace_back(soundFont.instrumentGenerators()[g].number,
+                                static_cast<int16_t>(soundFont.instrumentGenerators()[g].amount));
     }
     return generators;
 }
@@ -206,9 +206,9 @@ TEST(SoundFontSamples, HeadersPlaceEachSampleInThePoolWithItsLoop) {
         {"SFX_004", 1536, 1792, 1536, 1791}, {"SFX_006", 1824, 2144, 1864, 2144},
         {"EOS", 0, 0, 0, 500},  // the terminal header reads loop record 0
     };
-    ASSERT_EQ(soundFont.samples.size(), std::size(expected));
+    ASSERT_EQ(soundFont.samples().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
-        const sound::SampleHeader& sample = soundFont.samples[i];
+        const sound::SampleHeader& sample = soundFont.samples()[i];
         const Expected& e = expected[i];
         EXPECT_EQ(std::string(sample.name.data()), e.name);
         EXPECT_EQ(sample.start, e.start) << e.name;
@@ -219,8 +219,7 @@ TEST(SoundFontSamples, HeadersPlaceEachSampleInThePoolWithItsLoop) {
         EXPECT_EQ(sample.pitchKey, 60);
         EXPECT_EQ(sample.type, 1) << e.name;  // mono, looped or not
     }
-    EXPECT_EQ(soundFont.pool.size(), 2176u * 2);
-    EXPECT_EQ(soundFont.sdtaSize, 2176u * 2 + 12);
+    EXPECT_EQ(soundFont.pool().size(), 2176u * 2);
 }
 
 TEST(SoundFontSamples, AShortWaveGivesFortyEightSilentPointsAndTheTerminalHeaderReadsWhateverLiesAtLoopZero) {
@@ -232,15 +231,15 @@ TEST(SoundFontSamples, AShortWaveGivesFortyEightSilentPointsAndTheTerminalHeader
     block.bank.waves[0].frames.resize(8);  // no whole frame
     const app::SoundResults results = RunSoundStageOn(block.Build().bytes);
     const sound::SoundFontBuilder& soundFont = results.soundFont;
-    ASSERT_EQ(soundFont.samples.size(), 2u);
+    ASSERT_EQ(soundFont.samples().size(), 2u);
     // Not an empty sample, which SoundFont 2 forbids: the shortest it allows.
-    EXPECT_EQ(soundFont.samples[0].start, 0u);
-    EXPECT_EQ(soundFont.samples[0].end, 48u);
-    EXPECT_EQ(soundFont.samples[0].loopEnd, 47u);  // end - 1
-    EXPECT_EQ(soundFont.pool, std::vector<uint8_t>(96 + 64, 0));
+    EXPECT_EQ(soundFont.samples()[0].start, 0u);
+    EXPECT_EQ(soundFont.samples()[0].end, 48u);
+    EXPECT_EQ(soundFont.samples()[0].loopEnd, 47u);  // end - 1
+    EXPECT_EQ(soundFont.pool(), std::vector<uint8_t>(96 + 64, 0));
     // Without loops, loop record 0's place holds book 0's two unused words.
-    EXPECT_EQ(soundFont.samples[1].loopStart, 2u);
-    EXPECT_EQ(soundFont.samples[1].loopEnd, 8u);
+    EXPECT_EQ(soundFont.samples()[1].loopStart, 2u);
+    EXPECT_EQ(soundFont.samples()[1].loopEnd, 8u);
 }
 
 // Three patches of 2, 1 and 3 layers, each zone with 5 generators, and 4
@@ -256,7 +255,10 @@ TEST(SoundFontFile, SizesOfTheWorkedExampleAndTheFileAsItIsRead) {
                                                            block.bank.waves[w].book);
         block.bank.waves[w].loopIndex = -1;
     }
-    const Bytes file = Joined(sound::SoundFontFile(RunSoundStageOn(block.Build().bytes).soundFont));
+    common::MemorySink sink;
+    sound::WriteSoundFont(RunSoundStageOn(block.Build().bytes).soundFont, sink);
+    ASSERT_TRUE(sink.complete());
+    const Bytes file = sink.Joined();
     EXPECT_EQ(file.size(), 5276u);
     EXPECT_EQ(GetLe32(file, 4), 5268u);
     EXPECT_EQ(GetLe32(file, 72), 4352u);  // N

@@ -96,11 +96,11 @@ TEST(VadpcmWaves, ThePoolHoldsEachUsedWaveAsTheReferenceDecodesIt) {
         SCOPED_TRACE(w);
         ASSERT_EQ(results.sampleHeaderOfWave[w], static_cast<int32_t>(header));
         const std::vector<int16_t> expected = fixture::ReferenceDecode(block.bank.waves[w].frames, block.bank.waves[w].book);
-        const sound::SampleHeader& sample = soundFont.samples[header];
+        const sound::SampleHeader& sample = soundFont.samples()[header];
         ASSERT_EQ(sample.end - sample.start, expected.size());
         for (size_t i = 0; i < expected.size() + 32; ++i) {
             const size_t at = (sample.start + i) * 2;
-            const auto value = static_cast<int16_t>(soundFont.pool[at] | soundFont.pool[at + 1] << 8);
+            const auto value = static_cast<int16_t>(soundFont.pool()[at] | soundFont.pool()[at + 1] << 8);
             ASSERT_EQ(value, i < expected.size() ? expected[i] : 0) << "sample " << i;
         }
         ++header;

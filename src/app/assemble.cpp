@@ -29,26 +29,12 @@ public:
     void Bytes(std::string_view name, std::vector<uint8_t> bytes) {
         WhenAdded(name, [bytes = std::move(bytes)]() mutable { return std::move(bytes); });
     }
-    // The encoding takes over the pixels the image reads, and frees them
-    // once done; it writes libpng's words into the lump's held messages,
-    // made first so that they outlive it.
-    void Image(std::string_view name, gfx::IndexedImage image, std::vector<uint8_t>& pixels) {
-        auto standardError = std::make_unique<common::CollectingLog>();
-        auto bytes = pool_.Submit(
-            [image = std::move(image), pixels = std::move(pixels), &libpngLog = standardError->log()]() mutable {
-                image.pixels = pixels;
-                return gfx::EncodePng(image, libpngLog);
-            });
-        part_.push_back({std::string(name), std::move(standardError), std::move(bytes)});
-    }
-    // One image per record, made by `makeImage` and named after the record's
-    // lump.
-    template <typename Record>
-    void Images(std::vector<Record>& records, const gfx::OutputImages& images,
-                gfx::IndexedImage (gfx::OutputImages::*makeImage)(const Record&) const) {
-        for (Record& record : records) {
-            Image(images.LumpName(record.lumpIndex), (images.*makeImage)(record), record.pixels);
-        }
+    // The encoding owns the image, pixels and all, which go once it has
+    // run; libpng's words are held for the lump's turn.
+    void Image(std::string_view name, gfx::IndexedImage image) {
+        Add(name, pool_.Submit(Holding([image = std::move(image)](common::Log& libpngLog) {
+            return gfx::EncodePng(image, libpngLog);
+        })));
     }
     void Failure(std::string_view name, std::exception_ptr error) {
         WhenAdded(name, [error]() -> std::vector<uint8_t> { std::rethrow_exception(error); });
@@ -56,24 +42,24 @@ public:
     void ContentFile(const char* fileName, const ContentReader& readContent) {
         std::string lumpName = fileName;
         common::StripExtension(lumpName);
-        WhenAdded(lumpName, [path = std::string("Content/") + fileName, &readContent] { return readContent(path); });
+        WhenAdded(lumpName, [path = std::string("Content/") + fileName, readContent] { return readContent(path); });
     }
     template <typename Make>
     void OnThePool(std::string_view name, Make make) {
-        Add(name, pool_.Submit(std::move(make)));
+        Add(name, pool_.Submit(Holding([make = std::move(make)](common::Log&) mutable { return make(); })));
     }
 
     OutputPart Done() { return std::move(part_); }
 
 private:
+    // Made when its lump is added, printing nothing on standard error.
     template <typename Make>
     void WhenAdded(std::string_view name, Make make) {
-        Add(name, pool_.Defer(std::move(make)));
+        Add(name, pool_.Defer(Holding([make = std::move(make)](common::Log&) mutable { return make(); })));
     }
 
-    // A lump whose making prints nothing on standard error.
-    void Add(std::string_view name, common::Task<std::vector<uint8_t>> bytes) {
-        part_.push_back({std::string(name), std::make_unique<common::CollectingLog>(), std::move(bytes)});
+    void Add(std::string_view name, common::Task<Held<std::vector<uint8_t>>> bytes) {
+        part_.push_back({std::string(name), std::move(bytes)});
     }
 
     common::WorkerPool& pool_;
@@ -86,47 +72,53 @@ std::string_view PaletteName(const gfx::SpritePalette& palette) {
 
 }  // namespace
 
-OutputPlanner::OutputPlanner(common::WorkerPool& pool, const rom::EmbeddedIwad& iwad, gfx::SpriteSet& sprites,
-                             const ContentReader& readContent)
-    : pool_(pool), iwad_(iwad), sprites_(sprites), readContent_(readContent), images_(iwad, sprites) {}
+OutputPlanner::OutputPlanner(common::WorkerPool& pool, std::shared_ptr<const rom::EmbeddedIwad> iwad,
+                             gfx::OutputImages images, ContentReader readContent)
+    : pool_(pool), iwad_(std::move(iwad)), images_(std::move(images)), readContent_(std::move(readContent)) {}
 
 // The normal sprites' palettes are chosen in output order; a sprite without
 // one fails in its turn.
-OutputPart OutputPlanner::Sprites() {
+OutputPart OutputPlanner::Sprites(std::vector<gfx::SpriteRecord> normal,
+                                  const std::vector<gfx::SpritePalette>& palettes) {
     PartBuilder part(pool_);
     part.Marker("S_START");
     gfx::SpritePaletteChoice choice;
-    for (gfx::SpriteRecord& sprite : sprites_.normal) {
+    for (gfx::SpriteRecord& sprite : normal) {
         const std::string_view name = images_.LumpName(sprite.lumpIndex);
         try {
-            const gfx::Palette256 chosen =
-                sprite.fullPalette ? choice.Choose(sprite, sprites_, iwad_) : gfx::Palette256{};
-            part.Image(name, images_.NormalSprite(sprite, chosen), sprite.pixels);
+            const gfx::Palette256 chosen = sprite.fullPalette ? choice.Choose(sprite, palettes, *iwad_) : gfx::Palette256{};
+            part.Image(name, images_.NormalSprite(std::move(sprite), chosen));
         } catch (const common::Error&) {
             part.Failure(name, std::current_exception());
         }
     }
     part.Marker("S_END");
-    for (const gfx::SpritePalette& palette : sprites_.palettes) {
+    for (const gfx::SpritePalette& palette : palettes) {
         part.Bytes(PaletteName(palette), gfx::PaletteLump(palette));
     }
     part.ContentFile("PALPLAY3.ACT", readContent_);
     return part.Done();
 }
 
-OutputPart OutputPlanner::Textures(std::vector<gfx::TextureRecord>& textures) {
+OutputPart OutputPlanner::Textures(std::vector<gfx::TextureRecord> textures) {
     PartBuilder part(pool_);
     part.Marker("T_START");
-    part.Images(textures, images_, &gfx::OutputImages::Texture);
+    for (gfx::TextureRecord& texture : textures) {
+        part.Image(images_.LumpName(texture.lumpIndex), images_.Texture(std::move(texture)));
+    }
     part.Marker("T_END");
     return part.Done();
 }
 
-OutputPart OutputPlanner::Graphics(std::vector<gfx::GraphicRecord>& graphics) {
+OutputPart OutputPlanner::Graphics(std::vector<gfx::GraphicRecord> graphics, std::vector<gfx::SpriteRecord> hud) {
     PartBuilder part(pool_);
     part.Marker("G_START");
-    part.Images(graphics, images_, &gfx::OutputImages::Graphic);
-    part.Images(sprites_.hud, images_, &gfx::OutputImages::HudSprite);
+    for (gfx::GraphicRecord& graphic : graphics) {
+        part.Image(images_.LumpName(graphic.lumpIndex), images_.Graphic(std::move(graphic)));
+    }
+    for (gfx::SpriteRecord& sprite : hud) {
+        part.Image(images_.LumpName(sprite.lumpIndex), images_.HudSprite(std::move(sprite)));
+    }
     for (const char* picture : {"FANCRED.PNG", "CRSHAIRS.PNG", "BUTTONS.PNG", "CONFONT.PNG", "CURSOR.PNG"}) {
         part.ContentFile(picture, readContent_);
     }
@@ -134,17 +126,18 @@ OutputPart OutputPlanner::Graphics(std::vector<gfx::GraphicRecord>& graphics) {
     return part.Done();
 }
 
-OutputPart OutputPlanner::Music(const std::vector<music::MidiSequence>& sequences) {
+OutputPart OutputPlanner::Music(std::vector<music::MidiSequence> sequences) {
     PartBuilder part(pool_);
     part.Marker("DS_START");
     for (size_t sequence = 0; sequence < sequences.size(); ++sequence) {
-        part.OnThePool(music::MusicLumpName(sequence), [&midi = sequences[sequence]] { return music::MidiFile(midi); });
+        part.OnThePool(music::MusicLumpName(sequence),
+                       [midi = std::move(sequences[sequence])] { return music::MidiFile(midi); });
     }
     part.Marker("DS_END");
     return part.Done();
 }
 
-OutputPart OutputPlanner::Maps(maps::ConvertedMaps& maps) {
+OutputPart OutputPlanner::Maps(maps::ConvertedMaps maps) {
     PartBuilder part(pool_);
     for (size_t map = 0; map < maps.size(); ++map) {
         char name[24];  // room for any size_t, which g++ cannot tell is below 34
@@ -157,16 +150,16 @@ OutputPart OutputPlanner::Maps(maps::ConvertedMaps& maps) {
     return part.Done();
 }
 
-common::FileContents AssembleIwad(std::vector<OutputPart> parts, common::Log& log, common::OutputStream* stream) {
+void AssembleIwad(std::vector<OutputPart> parts, common::Log& log, common::OutputSink& sink) {
     common::StandardError standardError;
     common::Log errors(standardError);
-    wad::IwadBuilder builder(log, stream);
+    wad::IwadBuilder builder(log, sink);
     for (OutputPart& part : parts) {
         for (PlannedLump& lump : part) {
-            builder.AddLump(lump.name, InTurn(lump.bytes, *lump.standardError, errors));
+            builder.AddLump(lump.name, InTurn(lump.bytes, errors));
         }
     }
-    return builder.Finish();
+    builder.Finish();
 }
 
 }  // namespace app

@@ -11,6 +11,9 @@
 // lump once its bytes are made: an image's encoding or a Content file's
 // reading that fails ends the run in the lump's turn, after the lumps before
 // it were added (and announced), whichever thread met the failure first.
+//
+// Each lump's task owns what it is made from: the records it takes over, or
+// a copy of the reader; nothing it reads belongs to anyone else.
 
 #include <cstdint>
 #include <memory>
@@ -19,9 +22,8 @@
 
 #include "app/content_reader.h"
 #include "app/in_turn.h"
-#include "common/file_contents.h"
 #include "common/log.h"
-#include "common/output_stream.h"
+#include "common/output_sink.h"
 #include "common/worker_pool.h"
 #include "gfx/graphics.h"
 #include "gfx/output_images.h"
@@ -33,50 +35,44 @@
 
 namespace app {
 
-// A lump of the output: its name and the task that makes its bytes, which
-// may print on standard error (libpng's words about an image) in the lump's
-// turn.
+// A lump of the output: its name and the task that makes its bytes, holding
+// what the making printed on standard error (libpng's words about an image)
+// for the lump's turn.
 struct PlannedLump {
     std::string name;
-    std::unique_ptr<common::CollectingLog> standardError;  // outlives the task, which writes to it
-    common::Task<std::vector<uint8_t>> bytes;
+    common::Task<Held<std::vector<uint8_t>>> bytes;
 };
 
 // Consecutive lumps of the output, in order.
 using OutputPart = std::vector<PlannedLump>;
 
-// Plans the parts. Every record makes one image, which takes its pixels
-// over and frees them once encoded. Everything else the planner is given
-// must outlive the parts it plans, and the parts must be gone before the
-// pool.
+// Plans the parts on `pool`. Each part takes over the records it is given.
 class OutputPlanner {
 public:
-    OutputPlanner(common::WorkerPool& pool, const rom::EmbeddedIwad& iwad, gfx::SpriteSet& sprites,
-                  const ContentReader& readContent);
+    OutputPlanner(common::WorkerPool& pool, std::shared_ptr<const rom::EmbeddedIwad> iwad, gfx::OutputImages images,
+                  ContentReader readContent);
 
     // S_START, the normal sprites, S_END, the sprite palettes, PALPLAY3.
-    OutputPart Sprites();
+    OutputPart Sprites(std::vector<gfx::SpriteRecord> normal, const std::vector<gfx::SpritePalette>& palettes);
     // T_START, the textures, T_END.
-    OutputPart Textures(std::vector<gfx::TextureRecord>& textures);
+    OutputPart Textures(std::vector<gfx::TextureRecord> textures);
     // G_START, the graphics, the HUD sprites, five Content pictures, G_END.
-    OutputPart Graphics(std::vector<gfx::GraphicRecord>& graphics);
+    OutputPart Graphics(std::vector<gfx::GraphicRecord> graphics, std::vector<gfx::SpriteRecord> hud);
     // DS_START, the music, DS_END.
-    OutputPart Music(const std::vector<music::MidiSequence>& sequences);
-    // MAP01 to MAP33 (taken over), three Content text files.
-    OutputPart Maps(maps::ConvertedMaps& maps);
+    OutputPart Music(std::vector<music::MidiSequence> sequences);
+    // MAP01 to MAP33, three Content text files.
+    OutputPart Maps(maps::ConvertedMaps maps);
 
 private:
     common::WorkerPool& pool_;
-    const rom::EmbeddedIwad& iwad_;
-    gfx::SpriteSet& sprites_;
-    const ContentReader& readContent_;
+    std::shared_ptr<const rom::EmbeddedIwad> iwad_;
     gfx::OutputImages images_;
+    ContentReader readContent_;
 };
 
-// The parts' lumps in order, then CHECKSUM and ENDOFWAD; what each lump's
-// making printed on standard error goes there in the lump's turn. The file's
-// bytes also go to `stream`, when there is one, as the lumps are added.
-common::FileContents AssembleIwad(std::vector<OutputPart> parts, common::Log& log,
-                                  common::OutputStream* stream = nullptr);
+// The parts' lumps in order, then CHECKSUM and ENDOFWAD, handed to `sink` as
+// they are added; what each lump's making printed on standard error goes
+// there in the lump's turn.
+void AssembleIwad(std::vector<OutputPart> parts, common::Log& log, common::OutputSink& sink);
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "app/conversion.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -48,6 +49,16 @@ TexturesAndMaps ConvertTexturesAndMaps(const rom::EmbeddedIwad& iwad, common::Lo
     return converted;
 }
 
+std::shared_ptr<const rom::Cartridge> LoadTheCartridge(ConversionInput& input, common::Log& log) {
+    auto cartridge =
+        std::make_shared<const rom::Cartridge>(rom::LoadCartridge(std::move(input.romFile), *input.cartridges));
+    if (const std::string leftOut = LeftOutLine(cartridge->copierHeaderLeftOut(), cartridge->surplusLeftOut());
+        !leftOut.empty()) {
+        log.Printf("%s", leftOut.c_str());
+    }
+    return cartridge;
+}
+
 }  // namespace
 
 // The stages run side by side on the pool; their messages and failures are
@@ -55,50 +66,43 @@ TexturesAndMaps ConvertTexturesAndMaps(const rom::EmbeddedIwad& iwad, common::Lo
 // and graphics, the textures and maps (which share one Huffman window), then
 // the output's lumps in order. The images of each stage's results are
 // encoded as soon as those results are known.
-ConvertedFiles Convert(ConversionInput input, common::Log& log) {
-    const rom::Cartridge cartridge = rom::LoadCartridge(std::move(input.romFile), *input.cartridges);
-    if (const std::string leftOut = LeftOutLine(cartridge.copierHeaderLeftOut(), cartridge.surplusLeftOut());
-        !leftOut.empty()) {
-        log.Printf("%s", leftOut.c_str());
-    }
-    const rom::EmbeddedIwad iwad(cartridge);
+void Convert(ConversionInput input, const OutputSinks& sinks, common::Log& log) {
+    const std::shared_ptr<const rom::Cartridge> cartridge = LoadTheCartridge(input, log);
+    const auto iwad = std::make_shared<const rom::EmbeddedIwad>(cartridge);
     common::WorkerPool pool(input.jobs);
-    common::CollectingLog huffmanMessages;
-    common::CollectingLog soundMessages;
-    common::CollectingLog pictureMessages;
     // The Huffman-packed lumps are the longest run of work that must go in
     // order: submitted first, a worker takes them at once.
-    common::Task<TexturesAndMaps> texturesAndMaps =
-        pool.Submit([&] { return ConvertTexturesAndMaps(iwad, huffmanMessages.log()); });
-    common::Task<SoundResults> soundStage =
-        pool.Submit([&] { return RunSoundStage(cartridge.bytes(), soundMessages.log()); });
-    SoundResults sound = InTurn(soundStage, soundMessages, log);
+    auto texturesAndMaps =
+        pool.Submit(Holding([iwad](common::Log& held) { return ConvertTexturesAndMaps(*iwad, held); }));
+    auto soundStage =
+        pool.Submit(Holding([cartridge](common::Log& held) { return RunSoundStage(cartridge->bytes(), held); }));
+    SoundResults sound = InTurn(soundStage, log);
     // The sound stage's private copy of the image, as large as the image, is
     // gone before the sprites and graphics start: with threads to spare for
     // all three stages at once, the two together would set the peak memory.
-    common::Task<SpritesAndGraphics> spritesAndGraphics =
-        pool.Submit([&] { return ConvertSpritesAndGraphics(iwad, cartridge.revision(), pictureMessages.log()); });
-    ConvertedFiles files;
-    files.soundFont = sound::SoundFontFile(std::move(sound.soundFont));
-    if (input.soundFontStream != nullptr) {
-        files.soundFont.HandTo(*input.soundFontStream);
-    }
+    auto spritesAndGraphics = pool.Submit(Holding([iwad, cartridge](common::Log& held) {
+        return ConvertSpritesAndGraphics(*iwad, cartridge->revision(), held);
+    }));
+    sound::WriteSoundFont(std::move(sound.soundFont), sinks.soundFont);
 
-    // Every part is declared after the results its tasks read, and so
-    // waits for them before those results go.
-    SpritesAndGraphics pictures = InTurn(spritesAndGraphics, pictureMessages, log);
-    OutputPlanner planner(pool, iwad, pictures.sprites, input.readContent);
-    OutputPart sprites = planner.Sprites();
-    OutputPart graphics = planner.Graphics(pictures.graphics);
-    TexturesAndMaps huffmanPacked = InTurn(texturesAndMaps, huffmanMessages, log);
+    SpritesAndGraphics pictures = InTurn(spritesAndGraphics, log);
+    OutputPlanner planner(pool, iwad, gfx::OutputImages(iwad, gfx::GrabTable(pictures.sprites.normal)),
+                          input.readContent);
+    OutputPart sprites = planner.Sprites(std::move(pictures.sprites.normal), pictures.sprites.palettes);
+    OutputPart graphics = planner.Graphics(std::move(pictures.graphics), std::move(pictures.sprites.hud));
+    TexturesAndMaps huffmanPacked = InTurn(texturesAndMaps, log);
     std::vector<OutputPart> parts;
     parts.push_back(std::move(sprites));
-    parts.push_back(planner.Textures(huffmanPacked.textures));
+    parts.push_back(planner.Textures(std::move(huffmanPacked.textures)));
     parts.push_back(std::move(graphics));
-    parts.push_back(planner.Music(sound.sequences.sequences));
-    parts.push_back(planner.Maps(huffmanPacked.maps));
+    parts.push_back(planner.Music(std::move(sound.sequences.sequences)));
+    parts.push_back(planner.Maps(std::move(huffmanPacked.maps)));
+    AssembleIwad(std::move(parts), log, sinks.iwad);
+}
 
-    files.iwad = AssembleIwad(std::move(parts), log, input.iwadStream);
+FilesInMemory ConvertInMemory(ConversionInput input, common::Log& log) {
+    FilesInMemory files;
+    Convert(std::move(input), {files.iwad, files.soundFont}, log);
     return files;
 }
 

@@ -14,9 +14,7 @@ SoundResults RunSoundStage(std::span<const uint8_t> cartridge, common::Log& log)
     results.sequences = music::ConvertSequences(image, results.bank, log);
     const int64_t sampleBase = sound::SampleBase(results.bank, results.sequences.block.Span());
     results.sampleHeaderOfWave = sound::DecodeWaves(image, results.bank, sampleBase, results.soundFont, log);
-    results.soundFont.SetModulators();
     sound::BuildPresets(results.bank, results.sampleHeaderOfWave, results.soundFont, log);
-    results.soundFont.FinishSizes();
     return results;
 }
 

@@ -21,7 +21,7 @@ struct SoundResults {
     sound::Sn64Bank bank;
     music::Sequences sequences;
     std::vector<int32_t> sampleHeaderOfWave;  // -1 for a wave not decoded
-    sound::SoundFontBuilder soundFont;        // with its sizes finished
+    sound::SoundFontBuilder soundFont;
 };
 
 SoundResults RunSoundStage(std::span<const uint8_t> cartridge, common::Log& log);

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "common/error.h"
-#include "common/file_contents.h"
 #include "common/path.h"
 #include "common/signals.h"
 
@@ -18,9 +17,9 @@ namespace {
 constexpr size_t kGatheredWrite = size_t{256} << 10;
 
 // Writes the file in its turn, one write a piece.
-void WriteInTurn(const common::FileContents& contents, const std::string& path) {
+void WriteInTurn(const common::MemorySink& contents, const std::string& path) {
     common::OutputFile file(path);
-    for (const std::vector<uint8_t>& piece : contents.pieces) {
+    for (const std::vector<uint8_t>& piece : contents.pieces()) {
         file.Write(piece);
     }
     file.Commit();
@@ -47,7 +46,7 @@ void OutputDirectory::CheckTakesNewFiles() const {
     }
 }
 
-FileWrittenAhead::FileWrittenAhead(std::string target, bool flushAside) : flushAside_(flushAside) {
+WriteAheadSink::WriteAheadSink(std::string target, bool flushAside) : flushAside_(flushAside) {
     try {
         file_.emplace(std::move(target));
         failed_ = !file_->VanishesIfKilled();
@@ -59,12 +58,12 @@ FileWrittenAhead::FileWrittenAhead(std::string target, bool flushAside) : flushA
     }
 }
 
-FileWrittenAhead::~FileWrittenAhead() {
+WriteAheadSink::~WriteAheadSink() {
     WaitForTheFlush();
 }
 
 template <typename Action>
-void FileWrittenAhead::Attempt(Action write) {
+void WriteAheadSink::Attempt(Action write) {
     if (failed_) {
         return;
     }
@@ -76,7 +75,7 @@ void FileWrittenAhead::Attempt(Action write) {
     }
 }
 
-void FileWrittenAhead::WriteGathered() {
+void WriteAheadSink::WriteGathered() {
     if (!gathered_.empty()) {
         Write(gathered_);
         gathered_.clear();
@@ -85,7 +84,7 @@ void FileWrittenAhead::WriteGathered() {
 
 // With a flush aside to come, the disk starts on each large write at once:
 // by the time the file is complete, little is left to flush.
-void FileWrittenAhead::Write(std::span<const uint8_t> bytes) {
+void WriteAheadSink::Write(std::span<const uint8_t> bytes) {
     Attempt([&](common::OutputFile& file) {
         file.Write(bytes);
         if (flushAside_) {
@@ -96,7 +95,7 @@ void FileWrittenAhead::Write(std::span<const uint8_t> bytes) {
 
 // A piece that does not fit beside those gathered sends them on first, so
 // that the bytes reach the file in their order.
-void FileWrittenAhead::Append(std::span<const uint8_t> bytes) {
+void WriteAheadSink::Append(std::span<const uint8_t> bytes) {
     if (failed_) {
         return;
     }
@@ -111,14 +110,14 @@ void FileWrittenAhead::Append(std::span<const uint8_t> bytes) {
     gathered_.insert(gathered_.end(), bytes.begin(), bytes.end());
 }
 
-void FileWrittenAhead::Overwrite(uint64_t offset, std::span<const uint8_t> bytes) {
+void WriteAheadSink::Overwrite(uint64_t offset, std::span<const uint8_t> bytes) {
     WriteGathered();
     Attempt([&](common::OutputFile& file) { file.WriteAt(offset, bytes); });
 }
 
 // The flush runs aside when a thread can be had; else in its turn. The
 // thread takes no signal: they reach the thread that names the files.
-void FileWrittenAhead::Complete() {
+void WriteAheadSink::Complete() {
     WriteGathered();
     gathered_ = std::vector<uint8_t>();
     complete_ = true;
@@ -139,31 +138,31 @@ void FileWrittenAhead::Complete() {
     }
 }
 
-void FileWrittenAhead::WaitForTheFlush() {
+void WriteAheadSink::WaitForTheFlush() {
     if (flushing_.joinable()) {
         flushing_.join();
     }
 }
 
-bool FileWrittenAhead::Ready() {
+bool WriteAheadSink::Ready() {
     WaitForTheFlush();
     return complete_ && !failed_;
 }
 
-void FileWrittenAhead::Commit() {
+void WriteAheadSink::Commit() {
     file_->Commit();
 }
 
-void FileWrittenAhead::GiveUp() {
+void WriteAheadSink::GiveUp() {
     WaitForTheFlush();
     file_.reset();
     failed_ = true;
 }
 
-OutputsWrittenAhead::OutputsWrittenAhead(const OutputDirectory& directory, bool flushAside)
-    : iwad(directory.PathOf(app::kIwadName), flushAside), soundFont(directory.PathOf(app::kSoundFontName), flushAside) {}
+namespace {
 
-bool OutputsWrittenAhead::BothReady() {
+// Whether both files are ready to be named; if not, both are given up.
+bool BothReady(WriteAheadSink& iwad, WriteAheadSink& soundFont) {
     const bool iwadReady = iwad.Ready();
     if (iwadReady && soundFont.Ready()) {
         return true;
@@ -173,13 +172,11 @@ bool OutputsWrittenAhead::BothReady() {
     return false;
 }
 
-namespace {
-
 // One output in its turn: its announcement, then its name given (to the file
 // written ahead, when there is one, else to the bytes written now), then its
 // success line.
-void OutputInTurn(const char* announcement, const common::FileContents& contents, const std::string& path,
-                  FileWrittenAhead* writtenAhead, ConversionLogs logs) {
+void OutputInTurn(const char* announcement, const common::MemorySink& contents, const std::string& path,
+                  WriteAheadSink* writtenAhead, ConversionLogs logs) {
     logs.progress.Progress("%s", announcement);
     if (writtenAhead != nullptr) {
         writtenAhead->Commit();
@@ -191,21 +188,24 @@ void OutputInTurn(const char* announcement, const common::FileContents& contents
 
 }  // namespace
 
-void WriteOutputs(const app::ConvertedFiles& files, const OutputDirectory& directory, ConversionLogs logs,
-                  OutputsWrittenAhead* writtenAhead) {
-    const bool ahead = writtenAhead != nullptr && writtenAhead->BothReady();
-    OutputInTurn("Writing IWAD File...", files.iwad, directory.PathOf(app::kIwadName),
-                 ahead ? &writtenAhead->iwad : nullptr, logs);
+void WriteOutputs(const app::FilesInMemory& files, const OutputDirectory& directory, ConversionLogs logs,
+                  WriteAheadSink& iwadAhead, WriteAheadSink& soundFontAhead) {
+    const bool ahead = BothReady(iwadAhead, soundFontAhead);
+    OutputInTurn("Writing IWAD File...", files.iwad, directory.PathOf(app::kIwadName), ahead ? &iwadAhead : nullptr,
+                 logs);
     OutputInTurn("Writing Soundfont File...", files.soundFont, directory.PathOf(app::kSoundFontName),
-                 ahead ? &writtenAhead->soundFont : nullptr, logs);
+                 ahead ? &soundFontAhead : nullptr, logs);
 }
 
 void ConvertIntoDirectory(app::ConversionInput input, const OutputDirectory& directory, ConversionLogs logs) {
-    OutputsWrittenAhead writtenAhead(directory, input.jobs != 1);
-    input.iwadStream = &writtenAhead.iwad;
-    input.soundFontStream = &writtenAhead.soundFont;
-    const app::ConvertedFiles files = app::Convert(std::move(input), logs.progress);
-    WriteOutputs(files, directory, logs, &writtenAhead);
+    const bool flushAside = input.jobs != 1;
+    WriteAheadSink iwadAhead(directory.PathOf(app::kIwadName), flushAside);
+    WriteAheadSink soundFontAhead(directory.PathOf(app::kSoundFontName), flushAside);
+    app::FilesInMemory files;
+    common::TeeSink iwad(iwadAhead, files.iwad);
+    common::TeeSink soundFont(soundFontAhead, files.soundFont);
+    app::Convert(std::move(input), {iwad, soundFont}, logs.progress);
+    WriteOutputs(files, directory, logs, iwadAhead, soundFontAhead);
 }
 
 }  // namespace cli

@@ -14,7 +14,7 @@
 // disk, a directory that takes no file) is kept, not thrown. When anything
 // failed, both hidden files are given up before either turn comes (which
 // also frees the space they took), and the files are written in their turns
-// from the bytes the conversion returned, meeting every failure where a run
+// from the bytes kept in memory beside them, meeting every failure where a run
 // on one thread meets it, with its message.
 
 #include <cstdint>
@@ -29,7 +29,7 @@
 #include "app/conversion.h"
 #include "common/log.h"
 #include "common/output_file.h"
-#include "common/output_stream.h"
+#include "common/output_sink.h"
 
 namespace cli {
 
@@ -60,17 +60,18 @@ private:
     std::string prefix_;  // what a name is put behind, with its separator
 };
 
-// One output file written ahead of its turn. Small pieces are gathered into
-// writes of a quarter of a megabyte; a larger piece is written as it is,
-// after the pieces gathered before it.
-class FileWrittenAhead : public common::OutputStream {
+// One output file written ahead of its turn: a sink whose bytes go into
+// the file's hidden file. Small pieces are gathered into writes of a quarter
+// of a megabyte; a larger piece is written as it is, after the pieces
+// gathered before it.
+class WriteAheadSink : public common::OutputSink {
 public:
     // Opens the hidden file for `target`. With `flushAside`, a complete file
     // is flushed on a thread of its own; otherwise when it is committed.
-    FileWrittenAhead(std::string target, bool flushAside);
-    ~FileWrittenAhead() override;
-    FileWrittenAhead(const FileWrittenAhead&) = delete;
-    FileWrittenAhead& operator=(const FileWrittenAhead&) = delete;
+    WriteAheadSink(std::string target, bool flushAside);
+    ~WriteAheadSink() override;
+    WriteAheadSink(const WriteAheadSink&) = delete;
+    WriteAheadSink& operator=(const WriteAheadSink&) = delete;
 
     void Append(std::span<const uint8_t> bytes) override;
     void Overwrite(uint64_t offset, std::span<const uint8_t> bytes) override;
@@ -101,17 +102,6 @@ private:
     bool failed_ = false;
 };
 
-// The hidden files in `directory`: the IWAD's and the SoundFont's.
-struct OutputsWrittenAhead {
-    OutputsWrittenAhead(const OutputDirectory& directory, bool flushAside);
-
-    // Whether both files are ready to be named; if not, both are given up.
-    bool BothReady();
-
-    FileWrittenAhead iwad;
-    FileWrittenAhead soundFont;
-};
-
 // Where a conversion's lines go: its progress, and the line "Sucessfully
 // created <directory>/<name>" that follows each file in place (all that -q
 // keeps).
@@ -120,15 +110,18 @@ struct ConversionLogs {
     common::Log& successes;
 };
 
-// Writes both files into `directory`, the IWAD first, each durable before its success line, after "Writing IWAD File..."
-// and "Writing Soundfont File..." respectively: the files written ahead,
-// when both are ready, else `files`. Fails with the output file's messages.
-void WriteOutputs(const app::ConvertedFiles& files, const OutputDirectory& directory, ConversionLogs logs,
-                  OutputsWrittenAhead* writtenAhead = nullptr);
+// Writes both files into `directory`, the IWAD first, each durable before
+// its success line, after "Writing IWAD File..." and "Writing Soundfont
+// File..." respectively: the files written ahead when both are whole, else
+// (both given up first) the bytes kept in `files`. Fails with the output
+// file's messages.
+void WriteOutputs(const app::FilesInMemory& files, const OutputDirectory& directory, ConversionLogs logs,
+                  WriteAheadSink& iwadAhead, WriteAheadSink& soundFontAhead);
 
-// A conversion as the command line runs it: both files written ahead of
-// their turns into `directory` (flushed aside unless it runs on one thread),
-// then named in their turns.
+// A conversion as the command line runs it: each file's bytes go both to its
+// file written ahead of its turn into `directory` (flushed aside unless it
+// runs on one thread) and into memory, then the files are named in their
+// turns.
 void ConvertIntoDirectory(app::ConversionInput input, const OutputDirectory& directory, ConversionLogs logs);
 
 }  // namespace cli

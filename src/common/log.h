@@ -72,6 +72,11 @@ private:
 // in their turn, and for tests that read them.
 class CollectingLog {
 public:
+    CollectingLog() = default;
+    // Its log writes into itself: a copy would write into the original.
+    CollectingLog(const CollectingLog&) = delete;
+    CollectingLog& operator=(const CollectingLog&) = delete;
+
     Log& log() { return log_; }
     const std::string& text() const { return collected_.text(); }
 

@@ -24,7 +24,7 @@ WorkerPool::WorkerPool(unsigned jobs) {
     StartThreadsWithoutSignals([&] {
         for (unsigned i = 0; i < workers; ++i) {
             try {
-                workers_.emplace_back([this] { Work(); });
+                workers_.emplace_back([queue = queue_] { queue->Work(); });
             } catch (const std::system_error&) {
                 break;
             }
@@ -33,25 +33,29 @@ WorkerPool::WorkerPool(unsigned jobs) {
 }
 
 WorkerPool::~WorkerPool() {
-    {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    changed_.notify_all();
+    queue_->Stop();
     for (std::thread& worker : workers_) {
         worker.join();
     }
 }
 
-void WorkerPool::Enqueue(std::shared_ptr<Job> job) {
+void WorkerPool::Queue::Stop() {
     {
         const std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(job));
+        stopping_ = true;
     }
     changed_.notify_all();
 }
 
-void WorkerPool::WaitFor(Job& job) {
+void WorkerPool::Queue::Enqueue(std::shared_ptr<Job> job) {
+    {
+        const std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    changed_.notify_all();
+}
+
+void WorkerPool::Queue::WaitFor(Job& job) {
     std::unique_lock lock(mutex_);
     if (job.state == JobState::Waiting) {
         RunHere(lock, job);
@@ -65,7 +69,7 @@ void WorkerPool::WaitFor(Job& job) {
     }
 }
 
-void WorkerPool::Drop(Job& job) {
+void WorkerPool::Queue::Drop(Job& job) {
     std::unique_lock lock(mutex_);
     if (job.state == JobState::Waiting) {
         job.state = JobState::Dropped;
@@ -74,13 +78,13 @@ void WorkerPool::Drop(Job& job) {
     changed_.wait(lock, [&job] { return job.state != JobState::Running; });
 }
 
-void WorkerPool::Work() {
+// A stopped pool's workers leave what is still queued to the threads that
+// ask for it.
+void WorkerPool::Queue::Work() {
     std::unique_lock lock(mutex_);
-    for (;;) {
+    while (!stopping_) {
         if (const std::shared_ptr<Job> job = NextQueued()) {
             RunHere(lock, *job);
-        } else if (stopping_) {
-            return;
         } else {
             changed_.wait(lock);
         }
@@ -89,10 +93,10 @@ void WorkerPool::Work() {
 
 // Jobs that a waiting thread ran, or whose handles were dropped, stay in the
 // queue until they reach its front.
-std::shared_ptr<WorkerPool::Job> WorkerPool::NextQueued() {
-    while (!queue_.empty()) {
-        std::shared_ptr<Job> job = std::move(queue_.front());
-        queue_.pop_front();
+std::shared_ptr<WorkerPool::Job> WorkerPool::Queue::NextQueued() {
+    while (!jobs_.empty()) {
+        std::shared_ptr<Job> job = std::move(jobs_.front());
+        jobs_.pop_front();
         if (job->state == JobState::Waiting) {
             return job;
         }
@@ -100,7 +104,7 @@ std::shared_ptr<WorkerPool::Job> WorkerPool::NextQueued() {
     return nullptr;
 }
 
-void WorkerPool::RunHere(std::unique_lock<std::mutex>& lock, Job& job) {
+void WorkerPool::Queue::RunHere(std::unique_lock<std::mutex>& lock, Job& job) {
     job.state = JobState::Running;
     lock.unlock();
     job.Run();

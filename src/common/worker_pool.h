@@ -12,8 +12,11 @@
 // Tasks are taken in the order they were submitted. A task keeps its result,
 // or the exception it threw, for Task::Get to hand over on the thread that
 // asks. A task whose handle is destroyed before it starts never runs; one
-// that runs is waited for, so that no task outlives its handle and whatever
-// the handle's owner lent it. Handles must not outlive their pool.
+// that runs is waited for, so that no task outlives its handle. A task owns
+// what it works on (the work is a value, holding values or shared pointers
+// to what it reads), and a handle shares the queue it was made in, so that
+// the pool, its handles and what they work on may go in any order: a task
+// still queued when the pool goes runs on the thread that asks for it.
 //
 // The workers take no signal (common/signals.h), so that signals reach the
 // calling thread alone (it holds termination signals back while an output
@@ -41,7 +44,8 @@ public:
     // hardware thread. When the system refuses a thread the pool works with
     // those it has: the results are the same, only later.
     explicit WorkerPool(unsigned jobs);
-    // Every task handle must be gone by then.
+    // The workers finish the tasks they run, and stop; a task still queued
+    // runs on the thread that asks for it.
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -50,7 +54,7 @@ public:
     template <typename Work>
     Task<std::invoke_result_t<Work&>> Submit(Work work) {
         Task<std::invoke_result_t<Work&>> task = Defer(std::move(work));
-        Enqueue(task.job_);
+        queue_->Enqueue(task.job_);
         return task;
     }
 
@@ -58,7 +62,7 @@ public:
     // for what must happen in its turn on the calling thread.
     template <typename Work>
     Task<std::invoke_result_t<Work&>> Defer(Work work) {
-        return {*this, std::make_shared<JobOf<std::invoke_result_t<Work&>, Work>>(std::move(work))};
+        return {queue_, std::make_shared<JobOf<std::invoke_result_t<Work&>, Work>>(std::move(work))};
     }
 
 private:
@@ -102,22 +106,32 @@ private:
         std::optional<Work> work_;
     };
 
-    void Enqueue(std::shared_ptr<Job> job);
-    // Returns once `job` is done, having run it or other queued jobs here.
-    void WaitFor(Job& job);
-    // A job not started yet never will be; a running one is waited for.
-    void Drop(Job& job);
-    // A worker's life: the queued jobs one by one until the pool stops.
-    void Work();
-    // The first job still waiting in the queue, taken out; null when none.
-    std::shared_ptr<Job> NextQueued();
-    // Runs `job` on this thread; the lock is held on entry and on return.
-    void RunHere(std::unique_lock<std::mutex>& lock, Job& job);
+    // The jobs and the state they are in, shared by the pool's workers and
+    // every task handle.
+    class Queue {
+    public:
+        void Enqueue(std::shared_ptr<Job> job);
+        // Returns once `job` is done, having run it or other queued jobs here.
+        void WaitFor(Job& job);
+        // A job not started yet never will be; a running one is waited for.
+        void Drop(Job& job);
+        // A worker's life: the queued jobs one by one until the pool stops.
+        void Work();
+        void Stop();
 
-    std::mutex mutex_;
-    std::condition_variable changed_;  // a job was queued or finished, or the pool stops
-    std::deque<std::shared_ptr<Job>> queue_;
-    bool stopping_ = false;
+    private:
+        // The first job still waiting in the queue, taken out; null when none.
+        std::shared_ptr<Job> NextQueued();
+        // Runs `job` on this thread; the lock is held on entry and on return.
+        void RunHere(std::unique_lock<std::mutex>& lock, Job& job);
+
+        std::mutex mutex_;
+        std::condition_variable changed_;  // a job was queued or finished, or the pool stops
+        std::deque<std::shared_ptr<Job>> jobs_;
+        bool stopping_ = false;
+    };
+
+    std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
     std::vector<std::thread> workers_;
 };
 
@@ -129,12 +143,12 @@ public:
     Task& operator=(Task&&) = delete;
     ~Task() {
         if (job_) {
-            pool_->Drop(*job_);
+            queue_->Drop(*job_);
         }
     }
 
     // Returns once the task has run, leaving its result in place.
-    void Wait() { pool_->WaitFor(*job_); }
+    void Wait() { queue_->WaitFor(*job_); }
 
     // Waits, then hands over the result or rethrows the task's exception.
     Result Get() {
@@ -149,9 +163,10 @@ private:
     friend class WorkerPool;
     using Job = WorkerPool::JobWithResult<Result>;
 
-    Task(WorkerPool& pool, std::shared_ptr<Job> job) : pool_(&pool), job_(std::move(job)) {}
+    Task(std::shared_ptr<WorkerPool::Queue> queue, std::shared_ptr<Job> job)
+        : queue_(std::move(queue)), job_(std::move(job)) {}
 
-    WorkerPool* pool_;
+    std::shared_ptr<WorkerPool::Queue> queue_;
     std::shared_ptr<Job> job_;
 };
 

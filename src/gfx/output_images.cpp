@@ -1,7 +1,7 @@
-#include <cstdint>
-#include <span>
-
 #include "gfx/output_images.h"
+
+#include <cstdint>
+#include <utility>
 
 namespace gfx {
 
@@ -9,40 +9,41 @@ namespace {
 constexpr int kFullPaletteBlocks = kFullPalette / kPaletteBlock;
 }  // namespace
 
-IndexedImage OutputImages::Image(int lumpIndex, int width, int height, int bitDepth, std::span<const uint8_t> pixels,
+IndexedImage OutputImages::Image(int lumpIndex, int width, int height, int bitDepth, std::vector<uint8_t> pixels,
                                  int paletteBlocks, const Palette256& palette) const {
     IndexedImage image;
     image.width = width;
     image.height = height;
     image.bitDepth = bitDepth;
-    image.pixels = pixels;
+    image.pixels = std::move(pixels);
     image.paletteBlocks = paletteBlocks;
     image.palette = palette;
     image.transparentIndexZero =
-        IndexZeroTransparent(palette, paletteBlocks, rom::LumpName(iwad_.entry(lumpIndex).name).view());
-    image.grab = sprites_.GrabFor(lumpIndex);
+        IndexZeroTransparent(palette, paletteBlocks, rom::LumpName(iwad_->entry(lumpIndex).name).view());
+    image.grab = grabs_.For(lumpIndex);
     return image;
 }
 
-IndexedImage OutputImages::NormalSprite(const SpriteRecord& sprite, const Palette256& chosenPalette) const {
+IndexedImage OutputImages::NormalSprite(SpriteRecord&& sprite, const Palette256& chosenPalette) const {
     if (sprite.fullPalette) {
-        return Image(sprite.lumpIndex, sprite.width, sprite.height, 8, sprite.pixels, kFullPaletteBlocks,
+        return Image(sprite.lumpIndex, sprite.width, sprite.height, 8, std::move(sprite.pixels), kFullPaletteBlocks,
                      chosenPalette);
     }
-    return Image(sprite.lumpIndex, sprite.width, sprite.height, 4, sprite.pixels, 1, sprite.palette);
+    return Image(sprite.lumpIndex, sprite.width, sprite.height, 4, std::move(sprite.pixels), 1, sprite.palette);
 }
 
-IndexedImage OutputImages::HudSprite(const SpriteRecord& sprite) const {
-    return Image(sprite.lumpIndex, sprite.width, sprite.height, 8, sprite.pixels, kFullPaletteBlocks, sprite.palette);
+IndexedImage OutputImages::HudSprite(SpriteRecord&& sprite) const {
+    return Image(sprite.lumpIndex, sprite.width, sprite.height, 8, std::move(sprite.pixels), kFullPaletteBlocks,
+                 sprite.palette);
 }
 
-IndexedImage OutputImages::Texture(const TextureRecord& texture) const {
-    return Image(texture.lumpIndex, texture.width, texture.height, 4, texture.pixels, texture.paletteCount,
+IndexedImage OutputImages::Texture(TextureRecord&& texture) const {
+    return Image(texture.lumpIndex, texture.width, texture.height, 4, std::move(texture.pixels), texture.paletteCount,
                  texture.palettes);
 }
 
-IndexedImage OutputImages::Graphic(const GraphicRecord& graphic) const {
-    return Image(graphic.lumpIndex, graphic.width, graphic.height, 8, graphic.pixels, kFullPaletteBlocks,
+IndexedImage OutputImages::Graphic(GraphicRecord&& graphic) const {
+    return Image(graphic.lumpIndex, graphic.width, graphic.height, 8, std::move(graphic.pixels), kFullPaletteBlocks,
                  graphic.palette);
 }
 

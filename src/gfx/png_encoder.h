@@ -3,8 +3,8 @@
 // The indexed PNG encoder shared by the texture, sprite and graphic output.
 // libpng writes with its default settings, so the same image always gives
 // the same bytes; each call owns its buffers and may run on any thread, and
-// keeps libpng's messages for its caller to print in their turn. The
-// image's pixels are read, not copied: they must outlive the call.
+// keeps libpng's messages for its caller to print in their turn. An image
+// owns its pixels, so that it can go to whichever thread encodes it.
 
 #include <array>
 #include <cstdint>
@@ -30,7 +30,7 @@ struct IndexedImage {
     // bytes per row, the LOW nibble of each byte being the left pixel (the
     // reverse of PNG's own order). Rows follow each other with no gap.
     int bitDepth = 8;
-    std::span<const uint8_t> pixels;
+    std::vector<uint8_t> pixels;
     // PLTE holds the first 16 x paletteBlocks entries, alpha dropped;
     // entries past the 256th are black.
     int paletteBlocks = 0;

@@ -254,22 +254,24 @@ std::vector<uint8_t> PaletteLump(const SpritePalette& palette) {
     return rgb;
 }
 
-std::optional<GrabOffsets> SpriteSet::GrabFor(int lumpIndex) const {
-    const auto found = std::find_if(normal.begin(), normal.end(),
-                                    [&](const SpriteRecord& sprite) { return sprite.lumpIndex == lumpIndex; });
-    if (found == normal.end()) {
-        return std::nullopt;
+GrabTable::GrabTable(const std::vector<SpriteRecord>& normalSprites) {
+    for (const SpriteRecord& sprite : normalSprites) {
+        byLump_.emplace(sprite.lumpIndex, MakeGrabOffsets(sprite.xOffset, sprite.yOffset));
     }
-    return MakeGrabOffsets(found->xOffset, found->yOffset);
 }
 
-const Palette256& SpritePaletteChoice::Choose(const SpriteRecord& sprite, const SpriteSet& sprites,
+std::optional<GrabOffsets> GrabTable::For(int lumpIndex) const {
+    const auto found = byLump_.find(lumpIndex);
+    return found == byLump_.end() ? std::nullopt : std::optional(found->second);
+}
+
+const Palette256& SpritePaletteChoice::Choose(const SpriteRecord& sprite, std::span<const SpritePalette> palettes,
                                               const rom::EmbeddedIwad& iwad) {
     const Prefix prefix = SpritePrefix(iwad, sprite.lumpIndex);
-    const auto shared = std::find_if(sprites.palettes.begin(), sprites.palettes.end(), [&](const SpritePalette& p) {
+    const auto shared = std::find_if(palettes.begin(), palettes.end(), [&](const SpritePalette& p) {
         return std::strncmp(p.name.data() + 3, prefix.data(), kPrefixLength) == 0;
     });
-    if (shared != sprites.palettes.end()) {
+    if (shared != palettes.end()) {
         chosen_ = shared->colours;
     } else if (std::strncmp(prefix.data(), prefix_.data(), kPrefixLength) == 0) {
         return chosen_;

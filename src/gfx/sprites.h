@@ -29,6 +29,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "common/log.h"
@@ -73,10 +75,17 @@ struct SpriteSet {
     std::vector<SpriteRecord> normal;  // from the lumps between the markers, in order
     std::vector<SpriteRecord> hud;     // in table order
     std::vector<SpritePalette> palettes;
+};
 
-    // The offsets of the first normal sprite made from this lump, as the
-    // "grAb" chunk of any image made from the lump carries them.
-    std::optional<GrabOffsets> GrabFor(int lumpIndex) const;
+// The offsets of the first normal sprite made from each lump, as the "grAb"
+// chunk of any image made from the lump carries them.
+class GrabTable {
+public:
+    explicit GrabTable(const std::vector<SpriteRecord>& normalSprites);
+    std::optional<GrabOffsets> For(int lumpIndex) const;
+
+private:
+    std::unordered_map<int, GrabOffsets> byLump_;
 };
 
 // A sprite palette as its output lump: 768 bytes of red, green and blue.
@@ -93,7 +102,8 @@ SpriteSet ConvertSprites(const rom::EmbeddedIwad& iwad, const rom::CartridgeRevi
 // has none.
 class SpritePaletteChoice {
 public:
-    const Palette256& Choose(const SpriteRecord& sprite, const SpriteSet& sprites, const rom::EmbeddedIwad& iwad);
+    const Palette256& Choose(const SpriteRecord& sprite, std::span<const SpritePalette> palettes,
+                             const rom::EmbeddedIwad& iwad);
 
 private:
     Palette256 chosen_{};

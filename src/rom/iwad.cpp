@@ -1,5 +1,7 @@
 #include "rom/iwad.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cstring>
 #include <span>
@@ -44,8 +46,9 @@ LumpName::LumpName(const std::array<char, 8>& field) {
     text[0] = static_cast<char>(text[0] & 0x7F);
 }
 
-EmbeddedIwad::EmbeddedIwad(const Cartridge& cartridge)
-    : cartridge_(cartridge), offset_(cartridge.revision().iwadOffset) {
+EmbeddedIwad::EmbeddedIwad(std::shared_ptr<const Cartridge> shared)
+    : cartridge_(std::move(shared)), offset_(cartridge_->revision().iwadOffset) {
+    const Cartridge& cartridge = *cartridge_;
     if (!cartridge.Contains(static_cast<int64_t>(offset_), kIwadHeaderSize) ||
         std::memcmp(cartridge.bytes().data() + offset_, kIwadMagic.data(), kIwadMagic.size()) != 0) {
         common::Fail("Rom_GetIwad: IWAD header not found..");
@@ -111,17 +114,17 @@ std::vector<uint8_t> EmbeddedIwad::ReadLumpWith(std::string_view name, Decode de
     // terminator, so only the bytes the image holds are read for it; a plain
     // lump must lie wholly inside the image.
     const int64_t start = static_cast<int64_t>(offset_) + entry.position;
-    if (!cartridge_.Contains(start, entry.compressed() ? 0 : entry.size)) {
+    if (!cartridge_->Contains(start, entry.compressed() ? 0 : entry.size)) {
         common::Fail("Wad_GetLump: %s lies outside the ROM image", plainName.c_str());
     }
     // No lump of a cartridge decodes to more than the whole cartridge (the
     // console has far less memory); a larger size is a damaged entry, refused
     // before its buffer is allocated.
-    if (static_cast<size_t>(entry.size) > cartridge_.size()) {
+    if (static_cast<size_t>(entry.size) > cartridge_->size()) {
         common::Fail("Wad_GetLump: %s is larger than the ROM image", plainName.c_str());
     }
-    const int64_t available = std::min<int64_t>(entry.size, static_cast<int64_t>(cartridge_.size()) - start);
-    const auto inImage = cartridge_.bytes().subspan(static_cast<size_t>(start), static_cast<size_t>(available));
+    const int64_t available = std::min<int64_t>(entry.size, static_cast<int64_t>(cartridge_->size()) - start);
+    const auto inImage = cartridge_->bytes().subspan(static_cast<size_t>(start), static_cast<size_t>(available));
     if (!entry.compressed()) {
         return {inImage.begin(), inImage.end()};
     }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -47,9 +48,9 @@ public:
     // Finds the IWAD at the cartridge's revision offset and reads its
     // directory. Fails with "Rom_GetIwad: IWAD header not found..",
     // "Wad_FindIwadLocation: Bad lump count %i" and "Wad_FindIwadLocation:
-    // Directory lies outside the ROM image". Keeps a reference to the
-    // cartridge, which must outlive it.
-    explicit EmbeddedIwad(const Cartridge& cartridge);
+    // Directory lies outside the ROM image". Shares the cartridge, whose
+    // bytes its lumps are read from.
+    explicit EmbeddedIwad(std::shared_ptr<const Cartridge> cartridge);
 
     int numLumps() const { return static_cast<int>(entries_.size()); }
     // Entry `index`, below kMaxLumps; past the lump count an empty entry.
@@ -79,7 +80,7 @@ private:
     std::vector<uint8_t> ReadLumpWith(std::string_view name, Decode decode) const;
     int IndexedLump(NameKey key) const;
 
-    const Cartridge& cartridge_;
+    std::shared_ptr<const Cartridge> cartridge_;
     size_t offset_ = 0;  // the IWAD's first byte within the image
     std::vector<LumpEntry> entries_;
     // Every entry by its key, the highest index for equal keys: the stages

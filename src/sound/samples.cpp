@@ -78,7 +78,7 @@ std::vector<int32_t> DecodeWaves(const SoundImage& image, const Sn64Bank& bank, 
         const std::vector<uint8_t> pcm = DecodeWave(image, bank, sampleBase, w);
         char name[32];
         std::snprintf(name, sizeof name, "SFX_%03zu", w);
-        sampleHeader[w] = static_cast<int32_t>(soundFont.samples.size());
+        sampleHeader[w] = static_cast<int32_t>(soundFont.samples().size());
         soundFont.AddSample(pcm, name, bank.LoopRecord(bank.waves[w].loopIndex));
     }
     soundFont.AddSampleHeader("EOS", 0, 0, bank.LoopRecord(0));

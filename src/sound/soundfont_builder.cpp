@@ -12,7 +12,6 @@ namespace sound {
 namespace {
 
 constexpr uint32_t kSdtaOverhead = 12;  // "sdta", then the "smpl" tag and size
-constexpr uint32_t kPdtaOverhead = 76;  // "pdta", then 8 bytes of header per sub-chunk
 constexpr uint32_t kSilenceAfterSample = 64;  // 32 silent samples
 constexpr uint32_t kSampleRate = 22050;
 constexpr uint8_t kPitchKey = 60;
@@ -36,6 +35,8 @@ uint16_t RecordIndex(size_t count, const char* what) {
 
 }  // namespace
 
+SoundFontBuilder::SoundFontBuilder() : presetModulators_{{0, 0, 0, 0, 1}}, instrumentModulators_{{0, 0, 0, 0, 3}} {}
+
 void SoundFontBuilder::AddSampleHeader(std::string_view name, uint32_t length, uint32_t position,
                                        const LoopEntry* loop) {
     SampleHeader header;
@@ -54,64 +55,42 @@ void SoundFontBuilder::AddSampleHeader(std::string_view name, uint32_t length, u
     // Looped or not, every sample is mono; the zone's sampleModes generator
     // says whether it loops.
     header.type = kMonoSample;
-    samples.push_back(header);
+    samples_.push_back(header);
 }
 
 void SoundFontBuilder::AddSample(std::span<const uint8_t> pcm, std::string_view name, const LoopEntry* loop) {
-    const uint64_t position = pool.size();
+    const uint64_t position = pool_.size();
     const uint64_t newLength = position + pcm.size() + kSilenceAfterSample;
     if (newLength > kMaxPoolLength) {
         common::Fail("SoundFont_AddSample: Sample pool exceeds 2 GiB");
     }
-    pool.resize(static_cast<size_t>(newLength), 0);
-    std::copy(pcm.begin(), pcm.end(), pool.begin() + static_cast<std::ptrdiff_t>(position));
-    sdtaSize = static_cast<uint32_t>(newLength) + kSdtaOverhead;
+    pool_.resize(static_cast<size_t>(newLength), 0);
+    std::copy(pcm.begin(), pcm.end(), pool_.begin() + static_cast<std::ptrdiff_t>(position));
     AddSampleHeader(name, static_cast<uint32_t>(pcm.size()), static_cast<uint32_t>(position), loop);
 }
 
 void SoundFontBuilder::AddPreset(std::string_view name, uint16_t preset, uint16_t bank) {
-    presets.push_back(
-        {ToRecordName(name), preset, bank, RecordIndex(presetBags.size(), "preset bags")});
+    presets_.push_back({ToRecordName(name), preset, bank, RecordIndex(presetBags_.size(), "preset bags")});
 }
 
 void SoundFontBuilder::AddPresetBag() {
-    presetBags.push_back({RecordIndex(presetGenerators.size(), "preset generators"), 0});
+    presetBags_.push_back({RecordIndex(presetGenerators_.size(), "preset generators"), 0});
 }
 
 void SoundFontBuilder::AddPresetGen(uint16_t number, uint16_t amount) {
-    presetGenerators.push_back({number, amount});
+    presetGenerators_.push_back({number, amount});
 }
 
 void SoundFontBuilder::AddInstrument(std::string_view name) {
-    instruments.push_back(
-        {ToRecordName(name), RecordIndex(instruments.size(), "instruments")});
+    instruments_.push_back({ToRecordName(name), RecordIndex(instruments_.size(), "instruments")});
 }
 
 void SoundFontBuilder::AddInstrumentBag() {
-    instrumentBags.push_back(
-        {RecordIndex(instrumentGenerators.size(), "instrument generators"), 0});
+    instrumentBags_.push_back({RecordIndex(instrumentGenerators_.size(), "instrument generators"), 0});
 }
 
 void SoundFontBuilder::AddInstrumentGen(uint16_t number, uint16_t amount) {
-    instrumentGenerators.push_back({number, amount});
-}
-
-void SoundFontBuilder::SetModulators() {
-    presetModulators = {{0, 0, 0, 0, 1}};
-    instrumentModulators = {{0, 0, 0, 0, 3}};
-}
-
-void SoundFontBuilder::FinishSizes() {
-    pdtaSize = kPdtaOverhead + ChunkSize(presets, kPresetHeaderSize) +
-                         ChunkSize(presetBags, kBagSize) +
-                         ChunkSize(presetModulators, kModulatorSize) +
-                         ChunkSize(presetGenerators, kGeneratorSize) +
-                         ChunkSize(instruments, kInstrumentSize) +
-                         ChunkSize(instrumentBags, kBagSize) +
-                         ChunkSize(instrumentModulators, kModulatorSize) +
-                         ChunkSize(instrumentGenerators, kGeneratorSize) +
-                         ChunkSize(samples, kSampleHeaderSize);
-    riffSize += pdtaSize + sdtaSize + 8;
+    instrumentGenerators_.push_back({number, amount});
 }
 
 }  // namespace sound

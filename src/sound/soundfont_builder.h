@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sound/sn64_bank.h"
@@ -82,30 +83,15 @@ uint32_t ChunkSize(const std::vector<Record>& list, uint32_t recordSize) {
     return static_cast<uint32_t>(list.size()) * recordSize;
 }
 
-// The bank under construction. It starts with no records, an empty pool,
-// RIFF size 56, INFO size 36, version 2.01 and bank name "ROVAROD.SF2".
-struct SoundFontBuilder {
-    uint32_t riffSize = 56;
-    uint32_t infoSize = 36;
-    uint16_t versionMajor = 2;
-    uint16_t versionMinor = 1;
-    std::array<char, 12> bankName{"ROVAROD.SF2"};
-    // 16-bit little-endian PCM; its length is the "smpl" chunk size and the
-    // write position of the next sample.
-    std::vector<uint8_t> pool;
-    uint32_t sdtaSize = 12;  // pool length + 12
-    uint32_t pdtaSize = 0;
-    std::vector<PresetHeader> presets;
-    std::vector<Bag> presetBags;
-    std::vector<Modulator> presetModulators;
-    std::vector<Generator> presetGenerators;
-    std::vector<Instrument> instruments;
-    std::vector<Bag> instrumentBags;
-    std::vector<Modulator> instrumentModulators;
-    std::vector<Generator> instrumentGenerators;
-    std::vector<SampleHeader> samples;
-    int32_t presetNumber = 0;
-    int32_t instrumentNumber = 0;
+// The bank under construction, a value: samples, presets and instruments
+// are added in their order, and every size the file states is worked out
+// where the file is written (sound/soundfont_writer.h). It starts with an
+// empty pool and no records but the single record of each modulator list,
+// which every bank of the game holds: 0, 0, 0, 0, 1 for the presets and
+// 0, 0, 0, 0, 3 for the instruments.
+class SoundFontBuilder {
+public:
+    SoundFontBuilder();
 
     // Appends the PCM to the pool followed by 32 silent samples, and a
     // sample header for it; `loop` is the wave's loop record, null for none.
@@ -125,11 +111,34 @@ struct SoundFontBuilder {
     void AddInstrumentBag();
     void AddInstrumentGen(uint16_t number, uint16_t amount);
 
-    // The single record of each modulator list: 0, 0, 0, 0, 1 and 0, 0, 0, 0, 3.
-    void SetModulators();
+    // 16-bit little-endian PCM; its length is the "smpl" chunk size and the
+    // write position of the next sample.
+    const std::vector<uint8_t>& pool() const { return pool_; }
+    const std::vector<PresetHeader>& presets() const { return presets_; }
+    const std::vector<Bag>& presetBags() const { return presetBags_; }
+    const std::vector<Modulator>& presetModulators() const { return presetModulators_; }
+    const std::vector<Generator>& presetGenerators() const { return presetGenerators_; }
+    const std::vector<Instrument>& instruments() const { return instruments_; }
+    const std::vector<Bag>& instrumentBags() const { return instrumentBags_; }
+    const std::vector<Modulator>& instrumentModulators() const { return instrumentModulators_; }
+    const std::vector<Generator>& instrumentGenerators() const { return instrumentGenerators_; }
+    const std::vector<SampleHeader>& samples() const { return samples_; }
 
-    // Sets the "pdta" list size (76 + the nine chunk sizes) and the RIFF size.
-    void FinishSizes();
+    // The pool, handed over whole to the file it is written into; the
+    // records stay.
+    std::vector<uint8_t> TakePool() { return std::move(pool_); }
+
+private:
+    std::vector<uint8_t> pool_;
+    std::vector<PresetHeader> presets_;
+    std::vector<Bag> presetBags_;
+    std::vector<Modulator> presetModulators_;
+    std::vector<Generator> presetGenerators_;
+    std::vector<Instrument> instruments_;
+    std::vector<Bag> instrumentBags_;
+    std::vector<Modulator> instrumentModulators_;
+    std::vector<Generator> instrumentGenerators_;
+    std::vector<SampleHeader> samples_;
 };
 
 }  // namespace sound

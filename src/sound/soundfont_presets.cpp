@@ -63,16 +63,17 @@ void AddZoneGenerators(SoundFontBuilder& soundFont, const SubpatchEntry& layer, 
     soundFont.AddInstrumentGen(kGenSampleId, LowBits(sampleHeader));
 }
 
-// One preset zone and its own single-zone instrument.
+// One preset zone and its own single-zone instrument, numbered as the
+// instruments before it count.
 void AddLayer(SoundFontBuilder& soundFont, const SubpatchEntry& layer, const WaveEntry& wave, int32_t sampleHeader) {
+    const auto instrument = static_cast<int32_t>(soundFont.instruments().size());
     soundFont.AddPresetBag();
-    soundFont.AddPresetGen(kGenInstrument, LowBits(soundFont.instrumentNumber));
+    soundFont.AddPresetGen(kGenInstrument, LowBits(instrument));
     char name[32];
-    std::snprintf(name, sizeof name, "INST_%03d", soundFont.instrumentNumber);
+    std::snprintf(name, sizeof name, "INST_%03d", instrument);
     soundFont.AddInstrument(name);
     soundFont.AddInstrumentBag();
     AddZoneGenerators(soundFont, layer, wave, sampleHeader);
-    ++soundFont.instrumentNumber;
 }
 
 }  // namespace
@@ -123,14 +124,14 @@ void BuildPresets(const Sn64Bank& bank, const std::vector<int32_t>& sampleHeader
             bankNumber = 1;
             presetInBank = 0;
         }
+        // Presets are numbered as the presets before them count.
         char name[32];
-        std::snprintf(name, sizeof name, "PRESET_%03d", soundFont.presetNumber);
+        std::snprintf(name, sizeof name, "PRESET_%03zu", soundFont.presets().size());
         soundFont.AddPreset(name, presetInBank, bankNumber);
         for (const SubpatchEntry& layer : bank.Layers(patch)) {
             AddLayer(soundFont, layer, bank.waves[layer.waveIndex], sampleHeaderOfWave[layer.waveIndex]);
         }
         ++presetInBank;
-        ++soundFont.presetNumber;
     }
     soundFont.AddPreset("EOP", static_cast<uint16_t>(bankNumber + 1), 0);
     soundFont.AddPresetBag();

@@ -1,5 +1,6 @@
 #include "sound/soundfont_writer.h"
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -8,6 +9,13 @@
 namespace sound {
 
 namespace {
+
+constexpr uint32_t kInfoSize = 36;      // "INFO", "ifil" 4 and its version, "INAM" 12 and the name
+constexpr uint32_t kSdtaOverhead = 12;  // "sdta", then the "smpl" tag and size
+constexpr uint32_t kPdtaOverhead = 76;  // "pdta", then 8 bytes of header per sub-chunk
+constexpr uint16_t kVersionMajor = 2;
+constexpr uint16_t kVersionMinor = 1;
+constexpr std::array<char, 12> kBankName{"ROVAROD.SF2"};
 
 // Little-endian output in one growing buffer. Text goes in byte by byte:
 // g++ 12 at -O3 takes a range insert into the still empty buffer for an
@@ -86,55 +94,76 @@ void PutChunk(ChunkWriter& out, std::string_view tag, const std::vector<Record>&
     }
 }
 
+// The sizes the file states, from what it holds.
+struct ListSizes {
+    uint32_t sdta;
+    uint32_t pdta;
+
+    explicit ListSizes(const SoundFontBuilder& soundFont)
+        : sdta(static_cast<uint32_t>(soundFont.pool().size()) + kSdtaOverhead),
+          pdta(kPdtaOverhead + ChunkSize(soundFont.presets(), kPresetHeaderSize) +
+               ChunkSize(soundFont.presetBags(), kBagSize) + ChunkSize(soundFont.presetModulators(), kModulatorSize) +
+               ChunkSize(soundFont.presetGenerators(), kGeneratorSize) +
+               ChunkSize(soundFont.instruments(), kInstrumentSize) +
+               ChunkSize(soundFont.instrumentBags(), kBagSize) +
+               ChunkSize(soundFont.instrumentModulators(), kModulatorSize) +
+               ChunkSize(soundFont.instrumentGenerators(), kGeneratorSize) +
+               ChunkSize(soundFont.samples(), kSampleHeaderSize)) {}
+
+    // What follows the RIFF chunk's size: "sfbk" and the three lists, each
+    // with its 8-byte header.
+    uint32_t riff() const { return 4 + (8 + kInfoSize) + (8 + sdta) + (8 + pdta); }
+};
+
 // The RIFF header, the INFO list and the sdta list up to the pool.
-ChunkWriter FileHead(const SoundFontBuilder& soundFont) {
+ChunkWriter FileHead(const SoundFontBuilder& soundFont, const ListSizes& sizes) {
     ChunkWriter out;
     out.Tag("RIFF");
-    out.U32(soundFont.riffSize);
+    out.U32(sizes.riff());
     out.Tag("sfbk");
     out.Tag("LIST");
-    out.U32(soundFont.infoSize);
+    out.U32(kInfoSize);
     out.Tag("INFO");
     out.Tag("ifil");
     out.U32(4);
-    out.U16(soundFont.versionMajor);
-    out.U16(soundFont.versionMinor);
+    out.U16(kVersionMajor);
+    out.U16(kVersionMinor);
     out.Tag("INAM");
-    out.U32(static_cast<uint32_t>(soundFont.bankName.size()));
-    out.Tag(std::string_view(soundFont.bankName.data(), soundFont.bankName.size()));
+    out.U32(static_cast<uint32_t>(kBankName.size()));
+    out.Tag(std::string_view(kBankName.data(), kBankName.size()));
     out.Tag("LIST");
-    out.U32(soundFont.sdtaSize);
+    out.U32(sizes.sdta);
     out.Tag("sdta");
     out.Tag("smpl");
-    out.U32(static_cast<uint32_t>(soundFont.pool.size()));
+    out.U32(static_cast<uint32_t>(soundFont.pool().size()));
     return out;
 }
 
-ChunkWriter PdtaList(const SoundFontBuilder& soundFont) {
+ChunkWriter PdtaList(const SoundFontBuilder& soundFont, const ListSizes& sizes) {
     ChunkWriter out;
     out.Tag("LIST");
-    out.U32(soundFont.pdtaSize);
+    out.U32(sizes.pdta);
     out.Tag("pdta");
-    PutChunk(out, "phdr", soundFont.presets, kPresetHeaderSize);
-    PutChunk(out, "pbag", soundFont.presetBags, kBagSize);
-    PutChunk(out, "pmod", soundFont.presetModulators, kModulatorSize);
-    PutChunk(out, "pgen", soundFont.presetGenerators, kGeneratorSize);
-    PutChunk(out, "inst", soundFont.instruments, kInstrumentSize);
-    PutChunk(out, "ibag", soundFont.instrumentBags, kBagSize);
-    PutChunk(out, "imod", soundFont.instrumentModulators, kModulatorSize);
-    PutChunk(out, "igen", soundFont.instrumentGenerators, kGeneratorSize);
-    PutChunk(out, "shdr", soundFont.samples, kSampleHeaderSize);
+    PutChunk(out, "phdr", soundFont.presets(), kPresetHeaderSize);
+    PutChunk(out, "pbag", soundFont.presetBags(), kBagSize);
+    PutChunk(out, "pmod", soundFont.presetModulators(), kModulatorSize);
+    PutChunk(out, "pgen", soundFont.presetGenerators(), kGeneratorSize);
+    PutChunk(out, "inst", soundFont.instruments(), kInstrumentSize);
+    PutChunk(out, "ibag", soundFont.instrumentBags(), kBagSize);
+    PutChunk(out, "imod", soundFont.instrumentModulators(), kModulatorSize);
+    PutChunk(out, "igen", soundFont.instrumentGenerators(), kGeneratorSize);
+    PutChunk(out, "shdr", soundFont.samples(), kSampleHeaderSize);
     return out;
 }
 
 }  // namespace
 
-common::FileContents SoundFontFile(SoundFontBuilder soundFont) {
-    common::FileContents file;
-    file.pieces.push_back(FileHead(soundFont).Take());
-    file.pieces.push_back(std::move(soundFont.pool));
-    file.pieces.push_back(PdtaList(soundFont).Take());
-    return file;
+void WriteSoundFont(SoundFontBuilder soundFont, common::OutputSink& sink) {
+    const ListSizes sizes(soundFont);
+    sink.AppendOwned(FileHead(soundFont, sizes).Take());
+    sink.AppendOwned(soundFont.TakePool());
+    sink.AppendOwned(PdtaList(soundFont, sizes).Take());
+    sink.Complete();
 }
 
 }  // namespace sound

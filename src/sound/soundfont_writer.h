@@ -8,12 +8,13 @@
 //   76 + N  "LIST" D "pdta": phdr, pbag, pmod, pgen, inst, ibag, imod, igen,
 //       shdr, each its tag, its size and its records
 
-#include "common/file_contents.h"
+#include "common/output_sink.h"
 #include "sound/soundfont_builder.h"
 
 namespace sound {
 
-// Takes the pool over; the records are laid out anew.
-common::FileContents SoundFontFile(SoundFontBuilder soundFont);
+// Hands the whole file to `sink` and completes it, every size worked out
+// from the records; the pool is handed over whole.
+void WriteSoundFont(SoundFontBuilder soundFont, common::OutputSink& sink);
 
 }  // namespace sound

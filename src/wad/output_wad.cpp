@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/byteorder.h"
 #include "common/error.h"
@@ -36,12 +37,9 @@ std::string_view StoredName(const std::array<char, 8>& field) {
 
 }  // namespace
 
-IwadBuilder::IwadBuilder(common::Log& log, common::OutputStream* stream)
-    : log_(log), stream_(stream), position_(kHeaderSize) {
-    if (stream_ != nullptr) {
-        const std::array<uint8_t, kHeaderSize> unknownYet{};
-        stream_->Append(unknownYet);
-    }
+IwadBuilder::IwadBuilder(common::Log& log, common::OutputSink& sink) : log_(log), sink_(sink), position_(kHeaderSize) {
+    const std::array<uint8_t, kHeaderSize> unknownYet{};
+    sink_.Append(unknownYet);
 }
 
 void IwadBuilder::AddLump(std::string_view name, std::vector<uint8_t> data) {
@@ -63,35 +61,18 @@ void IwadBuilder::AddLump(std::string_view name, std::vector<uint8_t> data) {
     checksum_.UpdateInt(static_cast<uint32_t>(size));
 
     position_ += RaisedSize(size);
-    if (stream_ != nullptr) {
-        stream_->Append(data);
-        stream_->Append(std::span(kPadding).first(static_cast<size_t>(RaisedSize(size) - size)));
+    if (size > 0) {
+        sink_.AppendOwned(std::move(data));
+        if (RaisedSize(size) > size) {
+            sink_.Append(std::span(kPadding).first(static_cast<size_t>(RaisedSize(size) - size)));
+        }
     }
-    data_.push_back(std::move(data));
 }
 
-common::FileContents IwadBuilder::Finish() {
+void IwadBuilder::Finish() {
     const common::Md5Digest digest = checksum_.Finish();
     AddLump("CHECKSUM", {digest.begin(), digest.end()});
     AddMarker("ENDOFWAD");
-
-    common::FileContents file;
-    std::vector<uint8_t> header(kHeaderSize);
-    std::memcpy(header.data(), "IWAD", 4);
-    common::WriteLe32(header.data() + 4, static_cast<uint32_t>(directory_.size()));
-    common::WriteLe32(header.data() + 8, static_cast<uint32_t>(position_));
-    file.pieces.push_back(std::move(header));
-    for (std::vector<uint8_t>& data : data_) {
-        if (data.empty()) {
-            continue;
-        }
-        const size_t padding = static_cast<size_t>(RaisedSize(static_cast<int32_t>(data.size()))) - data.size();
-        file.pieces.push_back(std::move(data));
-        if (padding > 0) {
-            file.pieces.emplace_back(padding, 0);
-        }
-    }
-    data_.clear();
 
     std::vector<uint8_t> directory(directory_.size() * kEntrySize);
     uint8_t* out = directory.data();
@@ -101,13 +82,14 @@ common::FileContents IwadBuilder::Finish() {
         std::memcpy(out + 8, entry.name.data(), 8);
         out += kEntrySize;
     }
-    if (stream_ != nullptr) {
-        stream_->Append(directory);
-        stream_->Overwrite(0, file.pieces.front());
-        stream_->Complete();
-    }
-    file.pieces.push_back(std::move(directory));
-    return file;
+    sink_.AppendOwned(std::move(directory));
+
+    std::array<uint8_t, kHeaderSize> header{};
+    std::memcpy(header.data(), "IWAD", 4);
+    common::WriteLe32(header.data() + 4, static_cast<uint32_t>(directory_.size()));
+    common::WriteLe32(header.data() + 8, static_cast<uint32_t>(position_));
+    sink_.Overwrite(0, header);
+    sink_.Complete();
 }
 
 }  // namespace wad

@@ -22,28 +22,28 @@
 #include <string_view>
 #include <vector>
 
-#include "common/file_contents.h"
 #include "common/log.h"
 #include "common/md5.h"
-#include "common/output_stream.h"
+#include "common/output_sink.h"
 
 namespace wad {
 
 class IwadBuilder {
 public:
-    // Prints "Adding Lump: %s..." for every lump added; the log must outlive
-    // the builder. Given a stream, the builder hands it the file's bytes as
-    // each lump is added: the header's place first, filled in by Finish.
-    explicit IwadBuilder(common::Log& log, common::OutputStream* stream = nullptr);
+    // Prints "Adding Lump: %s..." for every lump added, and hands `sink` the
+    // file's bytes as each lump is added: the header's place first, filled
+    // in by Finish. The log and the sink must outlive the builder.
+    IwadBuilder(common::Log& log, common::OutputSink& sink);
 
     // Appends a lump under at most the first 8 characters of `name`. Fails
     // when the directory is full (4096 lumps) or the file would reach 2 GiB.
     void AddLump(std::string_view name, std::vector<uint8_t> data);
     void AddMarker(std::string_view name) { AddLump(name, {}); }
 
-    // Appends "CHECKSUM", the digest of every lump added so far, and the
-    // marker "ENDOFWAD", and returns the file. The builder is spent.
-    common::FileContents Finish();
+    // Appends "CHECKSUM", the digest of every lump added so far, the marker
+    // "ENDOFWAD" and the directory, fills in the header and completes the
+    // sink's file. The builder is spent.
+    void Finish();
 
 private:
     struct Entry {
@@ -53,10 +53,9 @@ private:
     };
 
     common::Log& log_;
-    common::OutputStream* stream_;
+    common::OutputSink& sink_;
     common::Md5 checksum_;
     std::vector<Entry> directory_;
-    std::vector<std::vector<uint8_t>> data_;  // per lump, with its padding
     int32_t position_;
 };
 

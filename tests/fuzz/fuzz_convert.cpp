@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     conversion.jobs = 2;
     common::CollectingLog messages;
     try {
-        app::Convert(std::move(conversion), messages.log());
+        app::ConvertInMemory(std::move(conversion), messages.log());
     } catch (const common::Error&) {
     }
     return 0;

@@ -33,10 +33,10 @@ Outcome ConvertWithJobs(const uint8_t* data, size_t size, unsigned jobs) {
     common::CollectingLog messages;
     Outcome outcome;
     try {
-        const app::ConvertedFiles files = app::Convert(std::move(conversion), messages.log());
+        const app::FilesInMemory files = app::ConvertInMemory(std::move(conversion), messages.log());
         outcome.converted = true;
-        outcome.iwad = Joined(files.iwad);
-        outcome.soundFont = Joined(files.soundFont);
+        outcome.iwad = files.iwad.Joined();
+        outcome.soundFont = files.soundFont.Joined();
     } catch (...) {
         app::PrintCurrentFailure(messages.log());
     }

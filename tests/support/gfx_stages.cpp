@@ -30,15 +30,17 @@ std::vector<ImageLump> ConvertImages(LoadedGame& game, std::string* messages) {
 
     common::WorkerPool pool(1);
     const app::ContentReader noContent = [](const std::string&) { return std::vector<uint8_t>(); };
-    app::OutputPlanner planner(pool, iwad, sprites, noContent);
+    app::OutputPlanner planner(pool, game.sharedIwad(), gfx::OutputImages(game.sharedIwad(), gfx::GrabTable(sprites.normal)),
+                               noContent);
     std::vector<app::OutputPart> parts;
-    parts.push_back(planner.Sprites());
-    parts.push_back(planner.Textures(textures));
-    parts.push_back(planner.Graphics(graphics));
+    parts.push_back(planner.Sprites(std::move(sprites.normal), sprites.palettes));
+    parts.push_back(planner.Textures(std::move(textures)));
+    parts.push_back(planner.Graphics(std::move(graphics), std::move(sprites.hud)));
+    common::CollectingLog libpngWords;
     std::vector<ImageLump> lumps;
     for (app::OutputPart& part : parts) {
         for (app::PlannedLump& lump : part) {
-            Bytes bytes = lump.bytes.Get();
+            Bytes bytes = app::InTurn(lump.bytes, libpngWords.log());
             if (!bytes.empty()) {
                 std::string name = lump.name.substr(0, 8);
                 name[0] = static_cast<char>(name[0] & 0x7F);  // the compression flag

@@ -7,8 +7,8 @@
 #include "common/input_file.h"
 
 LoadedGame::LoadedGame(const Bytes& image, const rom::CartridgeTable& table)
-    : cartridge_(std::make_unique<rom::Cartridge>(rom::LoadCartridge(image, table))),
-      iwad_(std::make_unique<rom::EmbeddedIwad>(*cartridge_)) {}
+    : cartridge_(std::make_shared<const rom::Cartridge>(rom::LoadCartridge(image, table))),
+      iwad_(std::make_shared<const rom::EmbeddedIwad>(cartridge_)) {}
 
 std::vector<uint8_t> ReadSourceContent(const std::string& path) {
     return common::ReadInputFile((std::filesystem::path(MURKEN_CONTENT_DIR).parent_path() / path).string());
@@ -21,12 +21,4 @@ app::ConversionInput FixtureConversion(const Bytes& image, unsigned jobs, app::C
     input.readContent = std::move(readContent);
     input.jobs = jobs;
     return input;
-}
-
-Bytes Joined(const common::FileContents& file) {
-    Bytes bytes;
-    for (const std::vector<uint8_t>& piece : file.pieces) {
-        bytes.insert(bytes.end(), piece.begin(), piece.end());
-    }
-    return bytes;
 }

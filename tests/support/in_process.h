@@ -12,7 +12,7 @@
 #include "app/content_reader.h"
 #include "app/conversion.h"
 #include "common/error.h"
-#include "common/file_contents.h"
+#include "common/output_sink.h"
 #include "common/log.h"
 #include "rom/cartridge.h"
 #include "rom/iwad.h"
@@ -29,12 +29,13 @@ public:
 
     const rom::Cartridge& cartridge() const { return *cartridge_; }
     const rom::EmbeddedIwad& iwad() const { return *iwad_; }
+    const std::shared_ptr<const rom::EmbeddedIwad>& sharedIwad() const { return iwad_; }
     common::Log& log() { return messages_.log(); }
     const std::string& messages() const { return messages_.text(); }
 
 private:
-    std::unique_ptr<rom::Cartridge> cartridge_;
-    std::unique_ptr<rom::EmbeddedIwad> iwad_;
+    std::shared_ptr<const rom::Cartridge> cartridge_;
+    std::shared_ptr<const rom::EmbeddedIwad> iwad_;
     common::CollectingLog messages_;
 };
 
@@ -59,8 +60,6 @@ std::vector<uint8_t> ReadSourceContent(const std::string& path);
 app::ConversionInput FixtureConversion(const Bytes& image, unsigned jobs,
                                        app::ContentReader readContent = ReadSourceContent);
 
-// An output file's bytes, its pieces joined.
-Bytes Joined(const common::FileContents& file);
 
 // A log whose messages stay out of the test's output.
 using QuietLog = common::CollectingLog;

@@ -32,7 +32,7 @@
 #include "app/conversion.h"
 #include "app/dump_report.h"
 #include "app/failure_report.h"
-#include "common/file_contents.h"
+#include "common/output_sink.h"
 #include "common/log.h"
 #include "common/md5.h"
 #include "rom/accepted_cartridges.h"
@@ -77,9 +77,9 @@ const char* VerdictName(rom::Verdict verdict) {
     return "";
 }
 
-void HandOver(const char* name, const common::FileContents& contents) {
+void HandOver(const char* name, const common::MemorySink& contents) {
     common::Md5 md5;
-    for (const std::vector<uint8_t>& piece : contents.pieces) {
+    for (const std::vector<uint8_t>& piece : contents.pieces()) {
         md5.Update(piece);
         PostPiece(name, piece.data(), piece.size());
     }
@@ -125,7 +125,7 @@ EMSCRIPTEN_KEEPALIVE int murken_convert(ChosenRom* rom) {
     input.readContent = app::ReadBuiltInContent;
     input.jobs = 1;
     try {
-        const app::ConvertedFiles files = app::Convert(std::move(input), progressLog);
+        const app::FilesInMemory files = app::ConvertInMemory(std::move(input), progressLog);
         HandOver(app::kIwadName, files.iwad);
         HandOver(app::kSoundFontName, files.soundFont);
         return 0;
