@@ -180,6 +180,32 @@ private:
     Options options_;
 };
 
+// The paragraph in lines of at most 79 characters, broken between words.
+std::string Wrapped(std::string_view paragraph) {
+    constexpr size_t kWidth = 79;
+    std::string lines;
+    size_t lineStart = 0;
+    size_t start = 0;
+    while (start < paragraph.size()) {
+        size_t end = paragraph.find(' ', start);
+        if (end == std::string_view::npos) {
+            end = paragraph.size();
+        }
+        const bool fits = lines.size() - lineStart + (lines.size() > lineStart ? 1 : 0) + (end - start) <= kWidth;
+        if (lines.size() > lineStart) {
+            if (fits) {
+                lines += ' ';
+            } else {
+                lines += '\n';
+                lineStart = lines.size();
+            }
+        }
+        lines.append(paragraph.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines + '\n';
+}
+
 }  // namespace
 
 Options ParseOptions(std::span<const std::string_view> arguments) {
@@ -209,10 +235,10 @@ Options:
 A long option may be shortened to any start of its name that names no other
 one (--ident, --ver).
 
-ROM is your dump, whatever its name or extension: a .z64, .n64 or .v64 image,
-in any of the three byte orders. A dump with a 512-byte copier header in
-front, or an over-dump whose first 8 MiB are the dump, is converted as the
-dump it holds; the first line says what is left out.
+ROM is your dump in any of the three byte orders, whatever its name. A dump
+with a 512-byte copier header in front, or an over-dump whose first 8 MiB are
+the dump, is converted as the dump it holds; the first line says what is left
+out.
 
 )";
     static constexpr std::string_view kExitStatus = R"(
@@ -220,7 +246,7 @@ Exit status: 0 after a conversion (with --identify: a supported dump), 1 after
 an error (with --identify: not a supported dump), 2 for a wrong command line.
 )";
     std::string help(kUsage);
-    help += SearchOrderHelp();
+    help += Wrapped(SearchOrderHelp());
     help += kExitStatus;
     help += MessagesHelp();
     return help;

@@ -1,16 +1,33 @@
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "cli/system_help.h"
+#include "common/input_file.h"
 
 namespace cli {
 
-std::string_view SearchOrderHelp() {
-    return R"(The ROM is looked for at the path given, then beside the executable, then
-under /usr/share/games/murken/, /usr/local/share/games/murken/ and
-/usr/local/share/murken/. The nine Content files are built in; a file
-Content/NAME found in the current directory, then in the same places,
-replaces its built-in copy.
-)";
+namespace {
+
+// "a, b and c"
+std::string Listed(std::span<const std::string_view> items) {
+    std::string words;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) {
+            words += i + 1 == items.size() ? " and " : ", ";
+        }
+        words += items[i];
+    }
+    return words;
+}
+
+}  // namespace
+
+std::string SearchOrderHelp() {
+    return "The ROM is looked for at the path given, then beside the executable, then under " +
+           Listed(common::DataDirectories()) +
+           ". The nine Content files are built in; a file Content/NAME found in the current directory, then in "
+           "the same places, replaces its built-in copy.";
 }
 
 std::string_view MessagesHelp() {

@@ -42,7 +42,9 @@ public:
 
     // Decodes `input` into `output`; fails with "Overflowed output buffer"
     // for a stream that would write past the end of the output, whose bytes
-    // up to there are written. The window then holds what the call wrote.
+    // up to there are written (a copy that does not fit writes none of its
+    // bytes). After a call that returns, the window holds what it wrote;
+    // after one that fails, the window is as the call found it.
     void Decode(std::span<const uint8_t> input, std::span<uint8_t> output);
 
 private:

@@ -20,13 +20,14 @@
 namespace common {
 
 // Where input files are looked for, in order: each entry is put in front of
-// the path; the empty entry stands for the path itself. On Linux and other
-// POSIX systems: the path, the folder of the executable (where an unpacked
-// static build keeps its Content), then /usr/share/games/murken/,
-// /usr/local/share/games/murken/ and /usr/local/share/murken/. On Windows,
-// where a program and its data live in one folder: the path, then the
-// folder of the executable.
+// the path; the empty entry stands for the path itself. First the path, then
+// the folder of the executable, then the system's data directories
+// (input_file_posix.cpp, input_file_win32.cpp).
 std::span<const std::string_view> SearchOrder();
+
+// The data directories of an installation, each with its final separator:
+// none on Windows, where a program and its data live in one folder.
+std::span<const std::string_view> DataDirectories();
 
 // The whole file found first along `searchOrder`, or nothing when nothing
 // stands at any of its places. Something that stands there but cannot be

@@ -1,9 +1,8 @@
 #pragma once
 
-// Reading one input file whole, the way each system does it (in
-// input_file_posix.cpp and input_file_win32.cpp, with the system's search
-// order): in binary, so that a ROM holding CR LF or 0x1A bytes reads as it
-// is stored.
+// Reading one input file whole, the way each system does it
+// (whole_file_posix.cpp, whole_file_win32.cpp): in binary, so that a ROM
+// holding CR LF or 0x1A bytes reads as it is stored.
 
 #include <cstdint>
 #include <string>

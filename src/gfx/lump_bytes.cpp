@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "common/bounds.h"
 #include "common/error.h"
 
 namespace gfx {
@@ -14,8 +15,7 @@ LumpBytes::LumpBytes(const rom::EmbeddedIwad& iwad, int index, codec::HuffmanDec
     : index_(index), name_(iwad.entry(index).name), bytes_(iwad.ReadLump(iwad.entry(index).rawName(), huffman)) {}
 
 bool LumpBytes::Holds(int64_t offset, int64_t count) const {
-    const auto size = static_cast<int64_t>(bytes_.size());
-    return offset >= 0 && count >= 0 && offset <= size && count <= size - offset;
+    return common::WithinBounds(offset, count, static_cast<int64_t>(bytes_.size()));
 }
 
 std::span<const uint8_t> LumpBytes::At(const char* operation, const char* what, int64_t offset, int64_t count) const {

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "common/bounds.h"
 #include "rom/cartridge_header.h"
 #include "rom/cartridge_table.h"
 #include "rom/dump_check.h"
@@ -32,8 +33,7 @@ public:
 
     // Whether `count` bytes from `offset` lie inside the image.
     bool Contains(int64_t offset, int64_t count) const {
-        const auto length = static_cast<int64_t>(bytes_.size());
-        return offset >= 0 && count >= 0 && offset <= length && count <= length - offset;
+        return common::WithinBounds(offset, count, static_cast<int64_t>(bytes_.size()));
     }
 
 private:

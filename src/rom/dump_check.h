@@ -44,6 +44,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "common/error.h"
 #include "rom/cartridge_header.h"
@@ -52,6 +53,10 @@
 namespace rom {
 
 inline constexpr size_t kCopierHeaderSize = 512;
+
+// The extensions dump files customarily carry: one for each byte order, and
+// two for any. Only a file chooser shows them; the converter reads any name.
+inline constexpr std::array<std::string_view, 5> kCustomaryExtensions = {".z64", ".n64", ".v64", ".bin", ".rom"};
 
 enum class Verdict {
     Supported,

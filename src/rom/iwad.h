@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "codec/huffman.h"
+#include "common/iwad_format.h"
 #include "rom/cartridge.h"
 
 namespace rom {
@@ -41,7 +42,7 @@ struct LumpName {
 
 // Directory indices run below this; an index past the lump count names an
 // empty entry.
-constexpr int kMaxLumps = 4096;
+constexpr int kMaxLumps = common::kMaxIwadLumps;
 
 class EmbeddedIwad {
 public:

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/bounds.h"
+
 namespace sound {
 
 class SoundImage {
@@ -23,8 +25,7 @@ public:
     size_t size() const { return bytes_.size(); }
     // Whether `count` bytes from `offset` lie inside the image.
     bool Contains(int64_t offset, int64_t count) const {
-        const auto length = static_cast<int64_t>(bytes_.size());
-        return offset >= 0 && count >= 0 && offset <= length && count <= length - offset;
+        return common::WithinBounds(offset, count, static_cast<int64_t>(bytes_.size()));
     }
 
     // Converts the big-endian field at `offset` to host order where it lies.

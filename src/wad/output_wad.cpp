@@ -8,6 +8,7 @@
 
 #include "common/byteorder.h"
 #include "common/error.h"
+#include "common/iwad_format.h"
 
 namespace wad {
 
@@ -15,7 +16,6 @@ namespace {
 
 constexpr int32_t kHeaderSize = 12;
 constexpr size_t kEntrySize = 16;
-constexpr int kMaxLumps = 4096;
 constexpr std::array<uint8_t, 3> kPadding{};
 
 int32_t RaisedSize(int32_t size) {
@@ -43,8 +43,8 @@ IwadBuilder::IwadBuilder(common::Log& log, common::OutputSink& sink) : log_(log)
 }
 
 void IwadBuilder::AddLump(std::string_view name, std::vector<uint8_t> data) {
-    if (directory_.size() >= kMaxLumps) {
-        common::Fail("Wad_AddLump: More than %i lumps", kMaxLumps);
+    if (directory_.size() >= common::kMaxIwadLumps) {
+        common::Fail("Wad_AddLump: More than %i lumps", common::kMaxIwadLumps);
     }
     if (data.size() > static_cast<size_t>(INT32_MAX - position_) ||
         int64_t{position_} + RaisedSize(static_cast<int32_t>(data.size())) > INT32_MAX) {
