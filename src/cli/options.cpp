@@ -37,6 +37,13 @@ constexpr OptionSpec kOptions[] = {
     {OptionName::Jobs, 'j', "jobs", true},
 };
 
+// "--name", appended piece by piece for the same reason as Quoted.
+std::string LongOption(std::string_view name) {
+    std::string shown = "--";
+    shown.append(name);
+    return shown;
+}
+
 // The option named in full, or by the start of its name when that names
 // only one (--ident, --ver), as GNU programs take them.
 const OptionSpec& FindLong(std::string_view name) {
@@ -49,14 +56,15 @@ const OptionSpec& FindLong(std::string_view name) {
             started.push_back(&option);
         }
     }
-    const std::string shown = Quoted("--" + std::string(name));
+    const std::string shown = Quoted(LongOption(name));
     if (started.empty()) {
         throw UsageError("unknown option " + shown);
     }
     if (started.size() > 1) {
         std::string possibilities;
         for (const OptionSpec* option : started) {
-            possibilities += " " + Quoted("--" + std::string(option->longForm));
+            possibilities += ' ';
+            possibilities += Quoted(LongOption(option->longForm));
         }
         throw UsageError("option " + shown + " is ambiguous; possibilities:" + possibilities);
     }
@@ -111,7 +119,7 @@ private:
     void ReadLong(std::string_view text) {
         const size_t equals = text.find('=');
         const OptionSpec& option = FindLong(text.substr(0, equals));
-        const std::string shown = "--" + std::string(option.longForm);
+        const std::string shown = LongOption(option.longForm);
         if (equals == std::string_view::npos) {
             Apply(option, option.takesValue ? NextValue(shown) : std::string_view());
         } else if (option.takesValue) {
