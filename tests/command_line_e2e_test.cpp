@@ -250,13 +250,17 @@ TEST(Options, AnOutputDirectoryThatCannotTakeTheFilesStopsTheRunBeforeTheRomIsRe
 }
 
 // No one, root included, can make a file in kUnwritableDirectory: without
-// -o, the current directory is checked as early.
+// -o, the current directory is checked as early, before a ROM that is not
+// there is found missing.
 TEST(Options, ACurrentDirectoryThatCannotTakeTheFilesStopsTheRunBeforeTheRomIsRead) {
     const Workspace work(Game());
-    const RunResult run = RunProgram(kFixtureExe, {(work.dir / "game.z64").string()}, kUnwritableDirectory);
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.output, "ERROR: File_Open: Couldn't create ./MURKEN.WAD\n");
-    EXPECT_TRUE(run.errors.starts_with("murken-convert: .: ")) << run.errors;
+    for (const char* rom : {"game.z64", "absent.z64"}) {
+        SCOPED_TRACE(rom);
+        const RunResult run = RunProgram(kFixtureExe, {(work.dir / rom).string()}, kUnwritableDirectory);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.output, "ERROR: File_Open: Couldn't create ./MURKEN.WAD\n");
+        EXPECT_TRUE(run.errors.starts_with("murken-convert: .: ")) << run.errors;
+    }
 }
 
 TEST(Options, QuietLeavesTheSuccessLinesAndTheErrors) {

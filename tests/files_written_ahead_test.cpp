@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <numeric>
@@ -88,6 +89,40 @@ TEST(WriteAheadSink, PiecesOfEverySizeInEveryOrderMakeTheFileWrittenInTurn) {
         ++files;
     } while (std::next_permutation(order.begin(), order.end()));
     EXPECT_EQ(files, 120);
+}
+
+// Bytes written over others that are still gathered, not yet in the file:
+// within the gathered pieces, and across the end of those already written
+// into them, flushed aside or not.
+TEST(FilesWrittenAhead, BytesWrittenOverGatheredOnesLandInTheirPlace) {
+    const Bytes large = Piece(kGatheredWrite + 5, 0);  // written as it comes
+    const Bytes small = Piece(1000, 1);                // gathered
+    const Bytes inside = Piece(20, 2);
+    const Bytes across = Piece(10, 3);
+    ScratchDir dir;
+    for (const bool flushAside : {false, true}) {
+        SCOPED_TRACE(flushAside ? "flushed aside" : "flushed when committed");
+        const fs::path path = dir / "OUT.BIN";
+        {
+            cli::FileWrittenAhead file(path.string(), flushAside);
+            file.Append(large);
+            file.Append(small);
+            file.Overwrite(large.size() + 100, inside);
+            file.Overwrite(large.size() - 4, across);
+            file.Append(small);
+            file.Complete();
+            ASSERT_TRUE(file.Ready());
+            file.Commit();
+        }
+        Bytes expected = large;
+        expected.insert(expected.end(), small.begin(), small.end());
+        expected.insert(expected.end(), small.begin(), small.end());
+        std::copy(inside.begin(), inside.end(), expected.begin() + static_cast<std::ptrdiff_t>(large.size() + 100));
+        std::copy(across.begin(), across.end(), expected.begin() + static_cast<std::ptrdiff_t>(large.size() - 4));
+        EXPECT_TRUE(dir.ReadFile("OUT.BIN") == expected);
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+        fs::remove(path);
+    }
 }
 
 // A SoundFont's sample pool of more than a gathered write arrives while its

@@ -302,6 +302,30 @@ TEST(OutputSafety, DataIsFlushedBeforeTheNameAppearsAndTheDirectoryAfter) {
     }
 }
 
+// The read-only mode reaches the disk with the data: each output is made
+// read-only after its last write and before it is flushed, whether one
+// thread flushes it in its turn or another aside.
+TEST(OutputSafety, EachOutputIsMadeReadOnlyBeforeItIsFlushed) {
+    SKIP_WITHOUT_LINUX_PROGRAM("strace");
+    SKIP_UNDER_EMULATION("strace would trace the emulator's system calls, not the converter's");
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(std::string(jobs) + " jobs");
+        ScratchDir dir;
+        Prepare(dir, false);
+        const TracedRun traced = RunTraced(dir, {kTraced[0], kTraced[1] + ",fchmod"}, jobs);
+        ASSERT_EQ(traced.run.exitStatus, 0) << traced.run.output << traced.run.errors;
+        const std::optional<BothOutputs> outputs = FollowBoth(traced.trace);
+        ASSERT_TRUE(outputs);
+        for (const OutputCalls& output : {outputs->iwad, outputs->soundFont}) {
+            const std::optional<size_t> readOnly =
+                FindLine(traced.trace, "fchmod\\(" + output.fd + "<[^>]*>[^,]*, 0400", output.lastWrite);
+            const std::optional<size_t> flush = FindLine(traced.trace, "fsync\\(" + output.fd + "<", output.lastWrite);
+            ASSERT_TRUE(readOnly && flush);
+            EXPECT_LT(*readOnly, *flush);
+        }
+    }
+}
+
 // Both files are written while the conversion runs: the SoundFont as soon
 // as the sound stage is done, before the IWAD's first lump; the IWAD as its
 // lumps are added, its header last, in place, once the lumps are counted;
@@ -585,7 +609,11 @@ TEST(OutputSafety, AFailureAheadIsWrittenAgainInTurnAndANameInTheWayFailsInTurn)
 // Where the file system cannot make unnamed files, nothing is written ahead
 // (a temporary file under a name could be left behind by a kill): each file
 // goes, in its turn, into a temporary file beside the target, flushed
-// before it is renamed.
+// before it is renamed. The temporaries opened before the last input (the
+// ROM, a Content file) is read are those begun to see that the directory
+// takes files, or to try writing ahead: each is removed at once, nothing
+// written into it, so that none stands while an input is read and a kill
+// then leaves the directory as it was.
 TEST(OutputSafety, WithoutUnnamedFilesEachFileGoesThroughANamedTemporaryInItsTurn) {
     SKIP_WITHOUT_LINUX_PROGRAM("strace");
     SKIP_UNDER_EMULATION("strace would trace the emulator's system calls, not the converter's");
@@ -593,12 +621,36 @@ TEST(OutputSafety, WithoutUnnamedFilesEachFileGoesThroughANamedTemporaryInItsTur
     Prepare(dir, true);
     const TracedRun named = RunTraced(
         dir, {"-E", "LD_PRELOAD=" MURKEN_FILE_SYSTEM_LIBRARY, "-E", "MURKEN_NO_UNNAMED_FILES=1", "-E",
-              "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0", "-e", "trace=openat,write,fsync,rename,unlink"});
+              "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0", "-e",
+              "trace=openat,write,pwrite64,fsync,rename,unlink"});
     ASSERT_EQ(named.run.exitStatus, 0) << named.run.output << named.run.errors;
     EXPECT_EQ(named.run.output, TestImages().console);
     EXPECT_EQ(dir.ReadFile("MURKEN.WAD"), TestImages().newIwad);
     EXPECT_EQ(dir.ReadFile("ROVAROD.SF2"), TestImages().newSoundFont);
     EXPECT_EQ(Entries(dir.path()), kInputsAndOutputs);
+
+    const std::string input = "openat\\(.*\"(Content/|game\\.z64)";
+    const std::optional<size_t> lastInput = FindLastLine(named.trace, input, 0, named.trace.size());
+    ASSERT_TRUE(lastInput);
+    const std::regex temporary("openat\\(.*\"\\./((MURKEN\\.WAD|ROVAROD\\.SF2)" + kTemporarySuffix + ")\".*O_CREAT");
+    size_t temporaries = 0;
+    for (size_t opened = 0; opened < named.trace.size(); ++opened) {
+        std::smatch name;
+        if (!std::regex_search(named.trace[opened], name, temporary)) {
+            continue;
+        }
+        ++temporaries;
+        SCOPED_TRACE(named.trace[opened]);
+        const std::string escaped = std::regex_replace(name[1].str(), std::regex("\\."), "\\.");
+        const std::optional<size_t> gone = FindLine(named.trace, "(unlink|rename)\\(\"\\./" + escaped + "\"", opened);
+        ASSERT_TRUE(gone) << "left behind";
+        EXPECT_FALSE(FindLine(named.trace, input, opened, *gone)) << "it stands while an input is read";
+        if (opened < *lastInput) {
+            EXPECT_FALSE(FindLine(named.trace, "(write|pwrite64)\\([0-9]+<[^>]*" + escaped, opened, *gone))
+                << "written before the last input is read";
+        }
+    }
+    EXPECT_GE(temporaries, 2u);
     for (const std::string name : {"MURKEN\\.WAD", "ROVAROD\\.SF2"}) {
         SCOPED_TRACE(name);
         const std::optional<size_t> opened =

@@ -13,6 +13,7 @@
 #include "common/log.h"
 #include "common/output_file.h"
 #include "common/path.h"
+#include "support/game_builder.h"
 #include "support/in_process.h"
 #include "support/run_converter.h"
 
@@ -202,6 +203,9 @@ TEST(OutputFile, RemovesTheTemporariesLeftByAConverterNoLongerRunningAndNothingE
         "OUT.BIN.murken-convert-" + ended + "-q7Xe0b.txt",
         "OUT.BIN.murken-convert-0" + ended + "-q7Xe0b",   // a leading zero
         "OUT.BIN.murken-convert-" + ended + "0-q7Xe0b",   // beyond the numbers of processes
+        "OUT.BIN.murken-convert-2147483648-q7Xe0b",       // ten digits, yet no process number: 2^31
+        "OUT.BIN.murken-convert-4294967295-q7Xe0b",       // 2^32 - 1
+        "OUT.BIN.murken-convert-9999999999-q7Xe0b",       // beyond 2^32
         "OUT.BIN.murken-convert--q7Xe0b",                 // no number
         "OUT.BIN.murken-convert-12a4-q7Xe0b",
         "OUT.BIN.MURKEN-CONVERT-" + ended + "-a1B2c3",    // the marker in capitals
@@ -223,6 +227,27 @@ TEST(OutputFile, RemovesTheTemporariesLeftByAConverterNoLongerRunningAndNothingE
     for (const std::string& name : kept) {
         EXPECT_TRUE(dir.Exists(name)) << name;
     }
+}
+
+// The sweep removes a temporary only where the system says that its process
+// is gone. A process the converter may not signal is one that runs, another
+// user's: process 1, which an ordinary user may never signal. The converter
+// runs as such a user, in a directory it may write.
+TEST(OutputFile, TheSweepKeepsTheTemporaryOfAProcessItMayNotSignal) {
+    if (kOnWindows) {
+        GTEST_SKIP() << "Windows has no ordinary user that the tests could run the converter as";
+    }
+    ScratchDir dir;
+    dir.WriteFile("game.z64", fixture::MinimalGame().Build().image);
+    const std::string anotherUsers = "MURKEN.WAD.murken-convert-1-abcdef";
+    const std::string ended = "MURKEN.WAD.murken-convert-2147483644-abcdef";
+    dir.WriteFile(anotherUsers, {'k', 'e', 'p', 't'});
+    dir.WriteFile(ended, {'l', 'e', 'f', 't'});
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const RunResult run = RunProgramUnprivileged(kFixtureExe, {"-q", "game.z64"}, dir.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
+    EXPECT_TRUE(dir.Exists(anotherUsers));
+    EXPECT_FALSE(dir.Exists(ended)) << "no sweep ran";
 }
 
 TEST(OutputFile, AShortWriteAndAnImpossibleTargetAreOrderlyErrors) {

@@ -192,6 +192,28 @@ TEST(SoundFontPresets, EnvelopeGeneratorsStartAtTwoMilliseconds) {
     }
 }
 
+// Volumes of 126 and less attenuate the layer; 127 is full volume, and so is
+// every volume above it (a bank's byte goes up to 255): no attenuation,
+// rather than the negative amount, a gain, that the formula would give.
+TEST(SoundFontPresets, VolumesFrom127To255HaveNoAttenuation) {
+    const std::pair<uint8_t, Zone> cases[] = {
+        {126, {{43, 127 << 8}, {48, 7}, {54, 1}, {58, 60}, {53, 0}}},
+        {127, {{43, 127 << 8}, {54, 1}, {58, 60}, {53, 0}}},
+        {128, {{43, 127 << 8}, {54, 1}, {58, 60}, {53, 0}}},
+        {254, {{43, 127 << 8}, {54, 1}, {58, 60}, {53, 0}}},
+        {255, {{43, 127 << 8}, {54, 1}, {58, 60}, {53, 0}}},
+    };
+    for (const auto& [volume, zone] : cases) {
+        const SoundBlock block = fixture::DefaultBlockWithPatches({{BankSubpatch{.volume = volume}}});
+        const Sf2File file = ReadSf2(Joined(sound::SoundFontFile(RunSoundStageOn(block.Build().bytes).soundFont)));
+        Zone written;
+        for (const Sf2Generator& generator : file.ZoneOf(0)) {
+            written.emplace_back(generator.number, generator.signedAmount());
+        }
+        EXPECT_EQ(written, zone) << int{volume};
+    }
+}
+
 TEST(SoundFontSamples, HeadersPlaceEachSampleInThePoolWithItsLoop) {
     const app::SoundResults results = RunSoundStageOn(fixture::DefaultSoundBlock().Build().bytes);
     const sound::SoundFontBuilder& soundFont = results.soundFont;
