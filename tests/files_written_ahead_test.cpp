@@ -94,7 +94,7 @@ TEST(WriteAheadSink, PiecesOfEverySizeInEveryOrderMakeTheFileWrittenInTurn) {
 // Bytes written over others that are still gathered, not yet in the file:
 // within the gathered pieces, and across the end of those already written
 // into them, flushed aside or not.
-TEST(FilesWrittenAhead, BytesWrittenOverGatheredOnesLandInTheirPlace) {
+TEST(WriteAheadSink, BytesWrittenOverGatheredOnesLandInTheirPlace) {
     const Bytes large = Piece(kGatheredWrite + 5, 0);  // written as it comes
     const Bytes small = Piece(1000, 1);                // gathered
     const Bytes inside = Piece(20, 2);
@@ -104,7 +104,7 @@ TEST(FilesWrittenAhead, BytesWrittenOverGatheredOnesLandInTheirPlace) {
         SCOPED_TRACE(flushAside ? "flushed aside" : "flushed when committed");
         const fs::path path = dir / "OUT.BIN";
         {
-            cli::FileWrittenAhead file(path.string(), flushAside);
+            cli::WriteAheadSink file(path.string(), flushAside);
             file.Append(large);
             file.Append(small);
             file.Overwrite(large.size() + 100, inside);

@@ -205,7 +205,9 @@ TEST(SoundFontPresets, VolumesFrom127To255HaveNoAttenuation) {
     };
     for (const auto& [volume, zone] : cases) {
         const SoundBlock block = fixture::DefaultBlockWithPatches({{BankSubpatch{.volume = volume}}});
-        const Sf2File file = ReadSf2(Joined(sound::SoundFontFile(RunSoundStageOn(block.Build().bytes).soundFont)));
+        common::MemorySink sink;
+        sound::WriteSoundFont(RunSoundStageOn(block.Build().bytes).soundFont, sink);
+        const Sf2File file = ReadSf2(sink.Joined());
         Zone written;
         for (const Sf2Generator& generator : file.ZoneOf(0)) {
             written.emplace_back(generator.number, generator.signedAmount());
