@@ -1,7 +1,7 @@
 // Input files on Windows, where a program and its data live in one folder:
-// after the path itself, the folder of the executable, which holds
-// Content\ beside murken-convert.exe. Files are named through the wide API
-// and read in binary.
+// after the path itself, the folder of the executable, where a folder
+// Content beside murken-convert.exe may replace built-in files. Files are
+// named through the wide API and read in binary.
 
 #include <windows.h>
 
@@ -17,6 +17,12 @@
 #include "common/system_reason.h"
 #include "common/utf16.h"
 #include "common/whole_file.h"
+
+// Windows 10's code for "An operation is not supported on a directory.",
+// which older headers lack.
+#ifndef ERROR_DIRECTORY_NOT_SUPPORTED
+#define ERROR_DIRECTORY_NOT_SUPPORTED 336L
+#endif
 
 namespace common {
 
