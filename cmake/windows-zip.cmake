@@ -1,10 +1,9 @@
 # The zip that Windows users download, dist/murken-convert-<version>-win64.zip:
-# murken-convert.exe with the Content folder beside it, where it looks for
-# the files, and README.txt and LICENSE.txt with Windows' line ends. Its
-# bytes depend on the sources alone (cmake/pack-zip.cmake): every file
-# carries the time of SOURCE_DATE_EPOCH, which scripts/build-windows.sh sets
-# to the sources' (scripts/source-date.sh); the linker and strip stamp the
-# executable with that time too.
+# murken-convert.exe, which holds the Content files, and README.txt and
+# LICENSE.txt with Windows' line ends. Its bytes depend on the sources alone
+# (cmake/pack-zip.cmake): every file carries the time of SOURCE_DATE_EPOCH,
+# which scripts/build-windows.sh sets to the sources' (scripts/source-date.sh);
+# the linker and strip stamp the executable with that time too.
 set(MURKEN_ZIP_NAME murken-convert-${PROJECT_VERSION}-win64)
 set(MURKEN_ZIP_STAGE ${CMAKE_BINARY_DIR}/dist/${MURKEN_ZIP_NAME})
 set(MURKEN_ZIP ${CMAKE_BINARY_DIR}/dist/${MURKEN_ZIP_NAME}.zip)
@@ -16,17 +15,14 @@ endif()
 
 configure_file(doc/windows-readme.txt ${MURKEN_ZIP_STAGE}/README.txt @ONLY NEWLINE_STYLE CRLF)
 configure_file(LICENSE ${MURKEN_ZIP_STAGE}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
-file(GLOB MURKEN_CONTENT_FILES RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS Content/*)
 # The names go to the packing script in one argument, "|" between them.
-string(JOIN "|" MURKEN_ZIP_FILES murken-convert.exe ${MURKEN_CONTENT_FILES} README.txt LICENSE.txt)
+string(JOIN "|" MURKEN_ZIP_FILES murken-convert.exe README.txt LICENSE.txt)
 
 add_custom_command(OUTPUT ${MURKEN_ZIP}
   COMMAND ${CMAKE_STRIP} -o ${MURKEN_ZIP_STAGE}/murken-convert.exe $<TARGET_FILE:murken-convert>
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/Content ${MURKEN_ZIP_STAGE}/Content
   COMMAND ${CMAKE_COMMAND} -DSTAGE=${MURKEN_ZIP_STAGE} -DZIP=${MURKEN_ZIP} -DEPOCH=${MURKEN_ZIP_EPOCH}
           "-DFILES=${MURKEN_ZIP_FILES}"
           -P ${PROJECT_SOURCE_DIR}/cmake/pack-zip.cmake
-  DEPENDS murken-convert ${MURKEN_CONTENT_FILES} ${MURKEN_ZIP_STAGE}/README.txt ${MURKEN_ZIP_STAGE}/LICENSE.txt
-          cmake/pack-zip.cmake
+  DEPENDS murken-convert ${MURKEN_ZIP_STAGE}/README.txt ${MURKEN_ZIP_STAGE}/LICENSE.txt cmake/pack-zip.cmake
   VERBATIM)
 add_custom_target(murken-zip ALL DEPENDS ${MURKEN_ZIP})

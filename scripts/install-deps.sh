@@ -12,8 +12,9 @@
 # web            what building the page and its browser tests need (the
 #                libraries' sources come from scripts/debian-source.sh)
 # windows        what the Windows build and its checks need: the cross
-#                compiler, zlib for it, Wine, zip and unzip (libpng and
-#                GoogleTest are built from Debian's sources)
+#                compiler, zlib for it, Wine, zip and unzip, and a virtual
+#                display, xdotool and ImageMagick for the Open dialog's check
+#                (libpng and GoogleTest are built from Debian's sources)
 # cross          what the static Linux builds for other architectures need:
 #                Debian's cross compilers for arm64, armhf, i386, s390x and
 #                x86_64 (the machine's own compiler serves its own
@@ -47,14 +48,14 @@ packages_of() {
                 pkg-config timidity fluid-soundfont-gm deutex strace
             ;;
         web)
-            echo cmake make gzip python3 dpkg-dev emscripten nodejs chromium
+            echo cmake make gzip python3 dpkg-dev emscripten nodejs chromium firefox-esr
             # Debian ships npm on its own; a nodejs package that brings its
             # own npm conflicts with it.
             command -v npm >/dev/null 2>&1 || echo npm
             ;;
         windows)
             echo cmake make gzip dpkg-dev googletest g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-                libz-mingw-w64-dev wine64 wine zip unzip
+                libz-mingw-w64-dev wine64 wine zip unzip xvfb xdotool imagemagick
             ;;
         cross) echo cmake make gzip dpkg-dev googletest qemu-user-static g++ "$(cross_compilers)" ;;
         other-release) echo debootstrap git ;;

@@ -1,5 +1,6 @@
 // Where input files are looked for on Windows, where a program and its data
-// live in one folder: after the path itself, the folder of the executable.
+// live in one folder: after the path itself, the folder of the executable,
+// where a folder Content beside murken-convert.exe may replace built-in files.
 
 #include <windows.h>
 

@@ -12,6 +12,12 @@
 #include "common/utf16.h"
 #include "common/whole_file.h"
 
+// Windows 10's code for "An operation is not supported on a directory.",
+// which older headers lack.
+#ifndef ERROR_DIRECTORY_NOT_SUPPORTED
+#define ERROR_DIRECTORY_NOT_SUPPORTED 336L
+#endif
+
 namespace common {
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/system_reason.h"
 #include "common/utf16.h"
 #include "support/run_converter.h"
 
@@ -67,32 +68,49 @@ std::string WithLinuxLineEnds(const fs::path& file) {
     return lines;
 }
 
+// Starts the process with fresh standard streams. Under Wine a new process
+// at times dies while Wine sets it up, before any of its own code runs:
+// CreateProcessW then fails with ERROR_INTERNAL_ERROR. Nothing of the
+// program has run, so it is started again (three starts at most).
+PROCESS_INFORMATION Start(const std::string& executable, std::wstring commandLine, const fs::path& directory,
+                          const ScratchDir& streams) {
+    constexpr int kStarts = 3;
+    const std::wstring program = common::WideFromUtf8(executable);
+    for (int start = 1;; ++start) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = Inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+        startup.hStdOutput = Inheritable(streams / "out", GENERIC_WRITE, CREATE_ALWAYS);
+        startup.hStdError = Inheritable(streams / "err", GENERIC_WRITE, CREATE_ALWAYS);
+        PROCESS_INFORMATION process{};
+        const bool started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                            directory.c_str(), &startup, &process);
+        const DWORD startError = GetLastError();
+        for (const HANDLE stream : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+            CloseHandle(stream);
+        }
+        if (started) {
+            return process;
+        }
+        if (startError != ERROR_INTERNAL_ERROR || start == kStarts) {
+            SetLastError(startError);
+            throw std::runtime_error("cannot start " + executable + ": " + common::LastSystemReason() + " (error " +
+                                     std::to_string(startError) + ")");
+        }
+    }
+}
+
 }  // namespace
 
 RunResult RunProgram(const std::string& executable, const std::vector<std::string>& arguments,
                      const fs::path& directory) {
     const ScratchDir streams;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = Inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
-    startup.hStdOutput = Inheritable(streams / "out", GENERIC_WRITE, CREATE_ALWAYS);
-    startup.hStdError = Inheritable(streams / "err", GENERIC_WRITE, CREATE_ALWAYS);
-
-    const std::wstring program = common::WideFromUtf8(executable);
-    std::wstring commandLine = Quoted(program);
+    std::wstring commandLine = Quoted(common::WideFromUtf8(executable));
     for (const std::string& argument : arguments) {
         commandLine += L" " + Quoted(common::WideFromUtf8(argument));
     }
-    PROCESS_INFORMATION process{};
-    const bool started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        directory.c_str(), &startup, &process);
-    for (const HANDLE stream : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
-        CloseHandle(stream);
-    }
-    if (!started) {
-        throw std::runtime_error("cannot start " + executable);
-    }
+    const PROCESS_INFORMATION process = Start(executable, commandLine, directory, streams);
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
     GetExitCodeProcess(process.hProcess, &status);
