@@ -6,10 +6,9 @@
 # murken-convert-fixture converts the image: it has a fixture identity, so
 # the page is the test flavour, build-web/dist-fixture.
 set -eu
-repo=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/../scripts/lib/common.sh"
 native=${1:-$repo/build}
 runs=${2:-5}
-jobs=$(nproc 2>/dev/null || echo 2)
 
 "$repo/scripts/build-web.sh" >/dev/null
 cmake --build "$native" -j "$jobs" --target murken-convert-fixture murken-bench-image \

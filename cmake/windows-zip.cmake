@@ -2,7 +2,7 @@
 # murken-convert.exe, which holds the Content files, and README.txt and
 # LICENSE.txt with Windows' line ends. Its bytes depend on the sources alone
 # (cmake/pack-zip.cmake): every file carries the time of SOURCE_DATE_EPOCH,
-# which scripts/build-windows.sh sets to the sources' (scripts/source-date.sh);
+# which scripts/build-windows.sh sets to the sources' (scripts/lib/source-date.sh);
 # the linker and strip stamp the executable with that time too.
 set(MURKEN_ZIP_NAME murken-convert-${PROJECT_VERSION}-win64)
 set(MURKEN_ZIP_STAGE ${CMAKE_BINARY_DIR}/dist/${MURKEN_ZIP_NAME})

@@ -18,7 +18,7 @@
 # build-deps/linux-ARCH (delete it to rebuild; MURKEN_DEPS_DIR names another
 # place than build-deps). Compiler warnings are errors, as in every build.
 set -eu
-repo=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib/common.sh"
 arch=${1:-}
 tests=OFF
 [ "${2:-}" = --tests ] && tests=ON
@@ -37,22 +37,17 @@ out=$repo/build-cross/$arch
 deps_root=${MURKEN_DEPS_DIR:-$repo/build-deps}
 deps=$deps_root/linux-$arch
 toolchain=$repo/cmake/linux-$arch.cmake
-jobs=$(nproc 2>/dev/null || echo 2)
 
 "$repo/scripts/install-deps.sh" cross
-. "$repo/scripts/libraries.sh"
+. "$repo/scripts/lib/libraries.sh"
 
 if [ ! -f "$deps/lib/libpng.a" ]; then
     echo "== zlib and libpng from Debian's source packages, for $arch"
-    "$repo/scripts/debian-source.sh" "$deps_root/sources" zlib libpng1.6
+    "$repo/scripts/lib/debian-source.sh" "$deps_root/sources" zlib libpng1.6
     build_libraries "$triplet-gcc" "$triplet-ar" "$deps_root/sources" "$deps"
 fi
-if [ "$tests" = ON ] && [ ! -f "$deps/lib/libgtest.a" ]; then
-    echo "== GoogleTest from Debian's googletest package, for $arch"
-    cmake -S /usr/src/googletest -B "$deps/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" -DBUILD_GMOCK=OFF >/dev/null
-    cmake --build "$deps/googletest" -j "$jobs" >/dev/null
-    cmake --install "$deps/googletest" >/dev/null
+if [ "$tests" = ON ]; then
+    build_googletest "$toolchain" "$deps"
 fi
 
 echo "== the converter for $arch, static"
@@ -75,5 +70,5 @@ for exe in murken-convert murken-convert-fixture; do
 done
 
 if [ -n "$tarball_arch" ]; then
-    "$repo/scripts/pack-linux.sh" "$out/build" murken-convert "$tarball_arch" "$repo/build-cross/dist"
+    "$repo/scripts/lib/pack-linux.sh" "$out/build" murken-convert "$tarball_arch" "$repo/build-cross/dist"
 fi

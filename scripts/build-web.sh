@@ -8,9 +8,8 @@
 # compiled with emcc, so that both builds write the same bytes, once, into
 # build-deps/web (MURKEN_DEPS_DIR names another place than build-deps).
 set -eu
-repo=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib/common.sh"
 out=$repo/build-web
-jobs=$(nproc 2>/dev/null || echo 2)
 
 "$repo/scripts/install-deps.sh" web
 # Debian's emcc finds its JavaScript modules (acorn and others) only here.
@@ -18,8 +17,8 @@ export NODE_PATH=/usr/share/nodejs
 
 deps=${MURKEN_DEPS_DIR:-$repo/build-deps}
 if [ ! -f "$deps/web/lib/libpng.a" ]; then
-    "$repo/scripts/debian-source.sh" "$deps/sources" zlib libpng1.6
-    . "$repo/scripts/libraries.sh"
+    "$repo/scripts/lib/debian-source.sh" "$deps/sources" zlib libpng1.6
+    . "$repo/scripts/lib/libraries.sh"
     build_libraries emcc emar "$deps/sources" "$deps/web"
 fi
 

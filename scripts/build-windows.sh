@@ -2,7 +2,7 @@
 # Builds the converter for 64-bit Windows on Linux, with Debian's mingw-w64
 # cross compiler, into build-windows/: murken-convert.exe, the test-only
 # murken-convert-fixture.exe, the tests (run under Wine by
-# scripts/test-windows.sh; not with --product) and the zip for Windows users,
+# tests/system/windows.sh; not with --product) and the zip for Windows users,
 # build-windows/dist/murken-convert-<version>-win64.zip:
 #   scripts/build-windows.sh [--product]
 # Everything comes from Debian packages: zlib from libz-mingw-w64-dev,
@@ -12,19 +12,19 @@
 # names another place than build-deps). Compiler warnings are errors, as in
 # every build.
 set -eu
-repo=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib/common.sh"
 build=$repo/build-windows
 deps=${MURKEN_DEPS_DIR:-$repo/build-deps}
 prefix=$deps/windows
 toolchain=$repo/cmake/mingw-w64-x86_64.cmake
-jobs=$(nproc 2>/dev/null || echo 2)
 tests=ON
 [ "${1:-}" = --product ] && tests=OFF
 
 "$repo/scripts/install-deps.sh" windows
+. "$repo/scripts/lib/libraries.sh"
 # The linker and strip stamp the executable, and the zip its files, with the
 # sources' time, so that the same sources make the same zip.
-SOURCE_DATE_EPOCH=$("$repo/scripts/source-date.sh")
+SOURCE_DATE_EPOCH=$("$repo/scripts/lib/source-date.sh")
 export SOURCE_DATE_EPOCH
 
 # Configures, builds and installs a library's sources into the prefix.
@@ -40,13 +40,12 @@ install_library() {
 
 if [ ! -f "$prefix/lib/libpng16.a" ]; then
     echo "== libpng from Debian's source package, for Windows"
-    "$repo/scripts/debian-source.sh" "$deps/sources" libpng1.6
+    "$repo/scripts/lib/debian-source.sh" "$deps/sources" libpng1.6
     install_library "$deps/sources/libpng1.6" libpng \
         -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
 fi
-if [ "$tests" = ON ] && [ ! -f "$prefix/lib/libgtest.a" ]; then
-    echo "== GoogleTest from Debian's googletest package, for Windows"
-    install_library /usr/src/googletest googletest -DBUILD_GMOCK=OFF
+if [ "$tests" = ON ]; then
+    build_googletest "$toolchain" "$prefix" -DMURKEN_WINDOWS_PREFIX="$prefix"
 fi
 
 echo "== the converter for Windows"

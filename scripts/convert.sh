@@ -13,7 +13,7 @@ if [ $# -lt 1 ]; then
     echo "usage: $0 [OPTIONS] path/to/rom.z64" >&2
     exit 2
 fi
-repo=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib/common.sh"
 build=$repo/build-release
 
 player="" # the user to build and convert as, when it is not whoever runs this
@@ -39,7 +39,7 @@ fi
 "$repo/scripts/install-deps.sh" build
 as_player cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DMURKEN_BUILD_TESTS=OFF -DMURKEN_BUILD_BENCHMARKS=OFF >/dev/null
-as_player cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+as_player cmake --build "$build" -j "$jobs" >/dev/null
 # cmake --install writes the list of the files it installed into the build
 # tree; made by the builder first, the list stays theirs though root fills it.
 as_player touch "$build/install_manifest.txt"

@@ -2,15 +2,18 @@
 # Installs, with apt-get, the Debian packages that the build and the tests
 # need, when any of them is missing; each package is named, so recommended
 # ones stay out. Run as root (or through sudo).
-#   scripts/install-deps.sh [SET...]     the sets named (default: tests), in
-#                                        one apt-get run
+#   scripts/install-deps.sh [SET...]          the sets named (default:
+#                                             tests), in one apt-get run
+#   scripts/install-deps.sh --steps STEP...   the sets that those steps of
+#                                             the test command need
+#                                             (tests/system/steps)
 # build          what building the converter needs
 # tests          what the test suite needs besides: clang, GoogleTest, Google
 #                Benchmark, and the outputs' real consumers (pngcheck,
 #                fluidsynth, timidity, libinstpatch through a small program
 #                built with pkg-config, deutex), lintian and strace
 # web            what building the page and its browser tests need (the
-#                libraries' sources come from scripts/debian-source.sh)
+#                libraries' sources come from scripts/lib/debian-source.sh)
 # windows        what the Windows build and its checks need: the cross
 #                compiler, zlib for it, Wine, zip and unzip, and a virtual
 #                display, xdotool and ImageMagick for the Open dialog's check
@@ -22,8 +25,9 @@
 # other-release  what making a root of another Debian release needs, and git,
 #                which the release builds clone with
 # diffoscope     Debian's diffoscope, which shows how two builds differ
-# all            every set that scripts/test.sh needs
+# all            every set that a step of the test command needs
 set -eu
+. "$(dirname "$0")/lib/common.sh"
 
 # The cross compiler packages for the architectures other than this one.
 cross_compilers() {
@@ -61,7 +65,7 @@ packages_of() {
         other-release) echo debootstrap git ;;
         diffoscope) echo diffoscope-minimal ;;
         all)
-            for set in tests web windows cross other-release; do
+            for set in $(sets_of_steps); do
                 packages_of "$set"
             done
             ;;
@@ -72,8 +76,21 @@ packages_of() {
     esac
 }
 
+# The sets that the steps named (every step when none is) need, as the
+# test command's table of steps lists them.
+sets_of_steps() {
+    grep -v '^#' "$repo/tests/system/steps" |
+        awk -F'|' -v steps=" $* " '{ name = $1; gsub(/ /, "", name) } steps == "  " || index(steps, " " name " ") { print $2 }'
+}
+
+if [ "${1:-}" = --steps ]; then
+    shift
+    sets=$(sets_of_steps "$@")
+else
+    sets=${*:-tests}
+fi
 packages=""
-for set in ${*:-tests}; do
+for set in $sets; do
     packages="$packages $(packages_of "$set")"
 done
 

@@ -19,11 +19,10 @@
 # The libraries built from Debian's source packages are shared with the
 # checkout's own builds (MURKEN_DEPS_DIR, by default its build-deps/).
 set -eu
-repo=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib/common.sh"
 dist=${1:-$repo/dist}
 mkdir -p "$dist"
 dist=$(cd "$dist" && pwd)
-version=$(sed -n 's/^project(murken-convert VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
 name=murken-convert-$version
 
 if [ -e "$repo/.git" ] && [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
@@ -31,7 +30,7 @@ if [ -e "$repo/.git" ] && [ -n "$(git -C "$repo" status --porcelain --untracked-
     exit 1
 fi
 
-SOURCE_DATE_EPOCH=$("$repo/scripts/source-date.sh")
+SOURCE_DATE_EPOCH=$("$repo/scripts/lib/source-date.sh")
 MURKEN_DEPS_DIR=${MURKEN_DEPS_DIR:-$repo/build-deps}
 TZ=UTC
 LC_ALL=C.UTF-8
@@ -46,14 +45,14 @@ if [ -e "$repo/.git" ]; then
     git -C "$repo" archive --format=tar --prefix="$name/" HEAD | gzip -9n >"$dist/$name.tar.gz"
     tar -C "$work" -xzf "$dist/$name.tar.gz"
 else
-    "$repo/scripts/copy-sources.sh" "$work/$name"
+    "$repo/scripts/lib/copy-sources.sh" "$work/$name"
 fi
 source=$work/$name
 
 echo "== the Debian package"
 cmake -S "$source" -B "$source/build" -DCMAKE_BUILD_TYPE=Release -DMURKEN_BUILD_TESTS=OFF \
     -DMURKEN_BUILD_BENCHMARKS=OFF -DMURKEN_WERROR=ON >/dev/null
-cmake --build "$source/build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+cmake --build "$source/build" -j "$jobs" >/dev/null
 (cd "$source/build" && cpack -G DEB >/dev/null)
 cp "$source"/build/murken-convert_*.deb "$dist/"
 
@@ -72,7 +71,7 @@ echo "== the page"
 mkdir -p "$work/web/$name-web"
 cp "$source"/build-web/dist/* "$work/web/$name-web/"
 chmod 0644 "$work/web/$name-web"/*  # a page holds no program to run
-"$source/scripts/reproducible-tar.sh" "$work/web" "$name-web" "$dist/$name-web.tar.gz"
+"$source/scripts/lib/reproducible-tar.sh" "$work/web" "$name-web" "$dist/$name-web.tar.gz"
 
 cd "$dist"
 sha256sum murken-convert* >SHA256SUMS

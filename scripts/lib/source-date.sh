@@ -5,7 +5,7 @@
 # tarball (which git archive makes with every file carrying the commit's
 # time), the time of CMakeLists.txt.
 set -eu
-repo=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/common.sh"
 if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
     echo "$SOURCE_DATE_EPOCH"
 elif [ -e "$repo/.git" ]; then

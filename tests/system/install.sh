@@ -8,9 +8,9 @@
 # leave out, and an installed package runs and lets `man` find the manual
 # page. Installing the package needs root; without it that last step is
 # skipped.
-#   scripts/check-install.sh [build-directory]
+#   tests/system/install.sh [build-directory]
 set -eu
-repo=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/../../scripts/lib/common.sh"
 build=$(cd "${1:-$repo/build}" && pwd)
 work=$(mktemp -d)
 installed=
@@ -22,7 +22,6 @@ trap cleanup EXIT
 fail() { echo "check-install: $*" >&2; exit 1; }
 
 docs="share/man/man1/murken-convert.1.gz share/doc/murken-convert/copyright share/doc/murken-convert/changelog.gz"
-version=$(sed -n 's/^project(murken-convert VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
 [ -n "$version" ] || fail "no version in CMakeLists.txt"
 usage_line="Provide the location of the Murken Rom as a command line parameter."
 

@@ -1,9 +1,13 @@
-# zlib and libpng built from Debian's source packages with another compiler
-# than the machine's own: for WebAssembly (scripts/build-web.sh) and for other
-# Linux architectures (scripts/build-cross.sh). Sourced, not run:
-#   . scripts/libraries.sh
+# The libraries the converter and its tests link, built from Debian's sources
+# with another compiler than the machine's own: zlib and libpng for
+# WebAssembly (scripts/build-web.sh) and for other Linux architectures
+# (scripts/build-cross.sh), GoogleTest for those architectures and for
+# Windows (scripts/build-windows.sh). Sourced, not run, after
+# scripts/lib/common.sh:
+#   . scripts/lib/libraries.sh
 #   build_libraries COMPILER ARCHIVER SOURCES OUT
-# SOURCES holds the unpacked zlib and libpng1.6 trees (scripts/debian-source.sh
+#   build_googletest TOOLCHAIN PREFIX [CMAKE_OPTION...]
+# SOURCES holds the unpacked zlib and libpng1.6 trees (scripts/lib/debian-source.sh
 # puts them there); OUT receives lib/libz.a, lib/libpng.a and their headers in
 # include/, once. Both libraries are compiled from their C files alone, with
 # the configuration their sources ship (libpng's pnglibconf.h.prebuilt: the
@@ -45,4 +49,17 @@ build_libraries() (
             pngwio.c pngwrite.c pngwtran.c pngwutil.c
         cp png.h pngconf.h pnglibconf.h "$out/include/"
     fi
+)
+
+# GoogleTest from Debian's googletest package, built with the CMake toolchain
+# file TOOLCHAIN (and the options given) and installed into PREFIX, once.
+build_googletest() (
+    toolchain=$1 prefix=$2
+    shift 2
+    [ ! -f "$prefix/lib/libgtest.a" ] || exit 0
+    echo "== GoogleTest from Debian's googletest package, with $(basename "$toolchain")"
+    cmake -S /usr/src/googletest -B "$prefix/build/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF "$@" >/dev/null
+    cmake --build "$prefix/build/googletest" -j "$jobs" >/dev/null
+    cmake --install "$prefix/build/googletest" >/dev/null
 )

@@ -6,9 +6,9 @@
 # Debian's diffoscope (installed for it) shows how the first artifact that
 # differs does, and the test fails. Both builds share the libraries built
 # from Debian's source packages (build-deps/), nothing of the project's own.
-#   scripts/test-reproducible.sh
+#   tests/system/reproducible.sh
 set -eu
-repo=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/../../scripts/lib/common.sh"
 work=$repo/build-reproducible
 export MURKEN_DEPS_DIR=${MURKEN_DEPS_DIR:-$repo/build-deps}
 
@@ -21,7 +21,7 @@ release() {
         git clone -q --no-hardlinks "$repo" "$1"
         git -C "$1" checkout -q --detach "$(git -C "$repo" rev-parse HEAD)"
     else
-        "$repo/scripts/copy-sources.sh" "$1"
+        "$repo/scripts/lib/copy-sources.sh" "$1"
     fi
     (umask "$2" && TZ=$3 LC_ALL=$4 "$1/scripts/release.sh" "$1/dist")
 }

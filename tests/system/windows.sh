@@ -2,7 +2,7 @@
 # Builds the Windows executables and the zip (scripts/build-windows.sh) and
 # checks them under Wine, against the Linux build's fixture executable and
 # image tool (built with the tests, by default in build/):
-#   scripts/test-windows.sh [linux-build-directory]
+#   tests/system/windows.sh [linux-build-directory]
 # - the executables import Windows' own DLLs alone;
 # - the test suite, cross-built, runs under Wine through ctest (the tests
 #   that need a Linux program skip themselves);
@@ -27,14 +27,12 @@
 #   the ROM whose path is typed into it beside that ROM, and a cancelled one
 #   says how to name a ROM.
 set -eu
-repo=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/../../scripts/lib/common.sh"
 linux=$(cd "${1:-$repo/build}" && pwd)
 build=$repo/build-windows
 "$repo/scripts/build-windows.sh"
 
-jobs=$(nproc 2>/dev/null || echo 2)
 wine=/usr/lib/wine/wine64
-version=$(sed -n 's/^project(murken-convert VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
 zip=$build/dist/murken-convert-$version-win64.zip
 fixture_exe=$build/murken-convert-fixture.exe
 # Wine keeps its own Windows in the build directory and speaks UTF-8 with

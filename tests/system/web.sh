@@ -3,15 +3,14 @@
 # against the native test build of the converter in BUILD_DIR (default
 # build/, whose murken-convert-fixture and murken-fixture-image it builds if
 # needed):
-#   scripts/test-web.sh [BUILD_DIR]
+#   tests/system/web.sh [BUILD_DIR]
 # puppeteer-core comes from npm as package-lock.json pins it; it drives
 # Debian's Chromium and downloads no browser. The screenshots of the done,
 # refused and error states, of the offer to convert a dump without its
 # copier header and of what it gives, are left in build-web/test/.
 set -eu
-repo=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/../../scripts/lib/common.sh"
 native=${1:-$repo/build}
-jobs=$(nproc 2>/dev/null || echo 2)
 
 "$repo/scripts/build-web.sh"
 

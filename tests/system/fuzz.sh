@@ -3,9 +3,9 @@
 # given number of seconds (default 60), starting from seed corpora made with
 # the test image builder, as many at a time as there are cores. A finding is
 # written to build-fuzz/findings/ and makes the script fail.
-#   scripts/fuzz.sh [seconds] [target...]
+#   tests/system/fuzz.sh [seconds] [target...]
 set -eu
-repo=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/../../scripts/lib/common.sh"
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 "$repo/scripts/install-deps.sh"
@@ -13,7 +13,7 @@ seconds=${1:-60}
 build="$repo/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMURKEN_BUILD_FUZZERS=ON -DMURKEN_BUILD_BENCHMARKS=OFF -DMURKEN_WERROR=ON >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target murken-fuzzers >/dev/null
+cmake --build "$build" -j "$jobs" --target murken-fuzzers >/dev/null
 
 targets=${*:-$(cd "$build/tests/fuzz" && ls fuzz_* | grep -v '\.')}
 rm -rf "$build/seeds"
@@ -31,7 +31,7 @@ run_target() {
 }
 
 # Deal the targets out to one queue per core; each queue runs its targets in turn.
-queues=$(nproc 2>/dev/null || echo 2)
+queues=$jobs
 echo "fuzzing for ${seconds}s each, $queues at a time: $targets"
 pids=""
 q=0

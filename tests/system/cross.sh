@@ -3,7 +3,7 @@
 # (scripts/build-cross.sh) and checks them under qemu's user-mode emulator
 # against the native test build (by default build/, whose fixture executable
 # and image tool it builds if needed):
-#   scripts/test-cross.sh [NATIVE_BUILD_DIR [ARCH...]]
+#   tests/system/cross.sh [NATIVE_BUILD_DIR [ARCH...]]
 # - each architecture's fixture executable converts the fixture image of
 #   every identity in every byte order and a structured image, identifies
 #   one, and refuses a trimmed dump and fails on a damaged one, each time
@@ -18,13 +18,11 @@
 # At the end a table gives, per architecture, whether the files and the
 # console text were the native build's and the time the emulated runs took.
 set -eu
-repo=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/../../scripts/lib/common.sh"
 native=${1:-$repo/build}
 case "$native" in /*) ;; *) native=$PWD/$native ;; esac
 [ $# -gt 0 ] && shift
 arches=${*:-x86_64 arm64 armhf i386 s390x}
-jobs=$(nproc 2>/dev/null || echo 2)
-version=$(sed -n 's/^project(murken-convert VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
 
 if [ ! -f "$native/CMakeCache.txt" ]; then
     cmake -S "$repo" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURKEN_WERROR=ON >/dev/null
@@ -107,7 +105,7 @@ check_tarball() {
     arch=$1 tarball_arch=$2
     folder=murken-convert-$version-linux-$tarball_arch
     emulator=$(emulator_of "$arch")
-    "$repo/scripts/pack-linux.sh" "$repo/build-cross/$arch/build" murken-convert-fixture "$tarball_arch" \
+    "$repo/scripts/lib/pack-linux.sh" "$repo/build-cross/$arch/build" murken-convert-fixture "$tarball_arch" \
         "$work/fixture-dist" >/dev/null
     for flavour in product fixture; do
         root=$work/root-$arch-$flavour

@@ -4,12 +4,12 @@
 # "bookworm" on Debian 13), so that what the other release's compilers
 # (GCC and clang, warnings as errors) or libraries break fails the tests
 # here too:
-#   scripts/test-other-release.sh [STEP...]     both phases below
-#   scripts/test-other-release.sh prepare       the root, ready to build in
-#   scripts/test-other-release.sh run [STEP...] the STEPs in a prepared root
+#   tests/system/other-release.sh [STEP...]     both phases below
+#   tests/system/other-release.sh prepare       the root, ready to build in
+#   tests/system/other-release.sh run [STEP...] the STEPs in a prepared root
 # Preparing makes the root anew with debootstrap, from this machine's own
 # Debian archives (as its apt entries name them), in build-other-release/root,
-# copies the project there as it stands here (scripts/copy-sources.sh), and
+# copies the project there as it stands here (scripts/lib/copy-sources.sh), and
 # installs what its tests
 # need with scripts/install-deps.sh, as a user of that release would; the
 # packages downloaded are kept in build-other-release/cache for the next
@@ -19,7 +19,7 @@
 # while its first steps run, which use the processors rather than the
 # network. Run as root.
 set -eu
-repo=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/../../scripts/lib/common.sh"
 work=$repo/build-other-release
 root=$work/root
 case "${1:-}" in
@@ -99,7 +99,7 @@ prepare() {
     } >"$root/etc/apt/sources.list.d/debian.sources"
     rm -f "$root/etc/apt/sources.list"
 
-    "$repo/scripts/copy-sources.sh" "$root/src"
+    "$repo/scripts/lib/copy-sources.sh" "$root/src"
     in_root scripts/install-deps.sh
 }
 

@@ -2,7 +2,7 @@
 # Unpacks Debian's own source packages into a directory, for the libraries
 # that Debian does not package for a cross target (Windows, WebAssembly,
 # other Linux architectures):
-#   scripts/debian-source.sh DIRECTORY PACKAGE...
+#   scripts/lib/debian-source.sh DIRECTORY PACKAGE...
 # Each package ends up in DIRECTORY/PACKAGE (the unpacked tree, renamed).
 #
 # The version asked for is the one this machine has installed (libpng1.6 is

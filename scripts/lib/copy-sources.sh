@@ -1,12 +1,12 @@
 #!/bin/sh
 # Copies the project's sources, as they stand, into a directory:
-#   scripts/copy-sources.sh DIRECTORY
+#   scripts/lib/copy-sources.sh DIRECTORY
 # From a git checkout, the files git tracks and those it would track (what
 # it ignores, the build directories with it, stays out), committed or not;
 # from an unpacked source tarball, everything but the build directories and
 # dist/. Times and modes come along.
 set -eu
-repo=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/common.sh"
 mkdir -p "$1"
 if [ -e "$repo/.git" ]; then
     (cd "$repo" && git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf -)
