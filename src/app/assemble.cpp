@@ -32,31 +32,32 @@ public:
     // The encoding takes over the pixels the image reads, and frees them
     // once done; it writes libpng's words into the lump's held messages,
     // made first so that they outlive it.
-    void Image(std::string_view name, gfx::IndexedImage image, std::vector<uint8_t>& pixels) {
+    void Image(std::string_view name, gfx::IndexedImage image, std::vector<uint8_t>& pixels, LumpKind kind) {
         auto standardError = std::make_unique<common::CollectingLog>();
         auto bytes = pool_.Submit(
             [image = std::move(image), pixels = std::move(pixels), &libpngLog = standardError->log()]() mutable {
                 image.pixels = pixels;
                 return gfx::EncodePng(image, libpngLog);
             });
-        part_.push_back({std::string(name), std::move(standardError), std::move(bytes)});
+        part_.push_back({std::string(name), std::move(standardError), std::move(bytes), kind});
     }
     // One image per record, made by `makeImage` and named after the record's
     // lump.
     template <typename Record>
     void Images(std::vector<Record>& records, const gfx::OutputImages& images,
-                gfx::IndexedImage (gfx::OutputImages::*makeImage)(const Record&) const) {
+                gfx::IndexedImage (gfx::OutputImages::*makeImage)(const Record&) const, LumpKind kind) {
         for (Record& record : records) {
-            Image(images.LumpName(record.lumpIndex), (images.*makeImage)(record), record.pixels);
+            Image(images.LumpName(record.lumpIndex), (images.*makeImage)(record), record.pixels, kind);
         }
     }
     void Failure(std::string_view name, std::exception_ptr error) {
         WhenAdded(name, [error]() -> std::vector<uint8_t> { std::rethrow_exception(error); });
     }
-    void ContentFile(const char* fileName, const ContentReader& readContent) {
+    void ContentFile(const char* fileName, const ContentReader& readContent, LumpKind kind = LumpKind::Other) {
         std::string lumpName = fileName;
         common::StripExtension(lumpName);
         WhenAdded(lumpName, [path = std::string("Content/") + fileName, &readContent] { return readContent(path); });
+        part_.back().kind = kind;
     }
     template <typename Make>
     void OnThePool(std::string_view name, Make make) {
@@ -101,7 +102,7 @@ OutputPart OutputPlanner::Sprites() {
         try {
             const gfx::Palette256 chosen =
                 sprite.fullPalette ? choice.Choose(sprite, sprites_, iwad_) : gfx::Palette256{};
-            part.Image(name, images_.NormalSprite(sprite, chosen), sprite.pixels);
+            part.Image(name, images_.NormalSprite(sprite, chosen), sprite.pixels, LumpKind::Sprite);
         } catch (const common::Error&) {
             part.Failure(name, std::current_exception());
         }
@@ -117,7 +118,7 @@ OutputPart OutputPlanner::Sprites() {
 OutputPart OutputPlanner::Textures(std::vector<gfx::TextureRecord>& textures) {
     PartBuilder part(pool_);
     part.Marker("T_START");
-    part.Images(textures, images_, &gfx::OutputImages::Texture);
+    part.Images(textures, images_, &gfx::OutputImages::Texture, LumpKind::Texture);
     part.Marker("T_END");
     return part.Done();
 }
@@ -125,10 +126,10 @@ OutputPart OutputPlanner::Textures(std::vector<gfx::TextureRecord>& textures) {
 OutputPart OutputPlanner::Graphics(std::vector<gfx::GraphicRecord>& graphics) {
     PartBuilder part(pool_);
     part.Marker("G_START");
-    part.Images(graphics, images_, &gfx::OutputImages::Graphic);
-    part.Images(sprites_.hud, images_, &gfx::OutputImages::HudSprite);
+    part.Images(graphics, images_, &gfx::OutputImages::Graphic, LumpKind::Graphic);
+    part.Images(sprites_.hud, images_, &gfx::OutputImages::HudSprite, LumpKind::HudSprite);
     for (const char* picture : {"FANCRED.PNG", "CRSHAIRS.PNG", "BUTTONS.PNG", "CONFONT.PNG", "CURSOR.PNG"}) {
-        part.ContentFile(picture, readContent_);
+        part.ContentFile(picture, readContent_, LumpKind::ContentPicture);
     }
     part.Marker("G_END");
     return part.Done();
@@ -157,16 +158,24 @@ OutputPart OutputPlanner::Maps(maps::ConvertedMaps& maps) {
     return part.Done();
 }
 
-common::FileContents AssembleIwad(std::vector<OutputPart> parts, common::Log& log, common::OutputStream* stream) {
+common::FileContents AssembleIwad(std::vector<OutputPart> parts, common::Log& log, common::OutputStream* stream,
+                                  std::vector<LumpKind>* kinds) {
     common::StandardError standardError;
     common::Log errors(standardError);
     wad::IwadBuilder builder(log, stream);
     for (OutputPart& part : parts) {
         for (PlannedLump& lump : part) {
             builder.AddLump(lump.name, InTurn(lump.bytes, *lump.standardError, errors));
+            if (kinds != nullptr) {
+                kinds->push_back(lump.kind);
+            }
         }
     }
-    return builder.Finish();
+    common::FileContents file = builder.Finish();
+    if (kinds != nullptr) {
+        kinds->insert(kinds->end(), {LumpKind::Other, LumpKind::Other});  // CHECKSUM and ENDOFWAD
+    }
+    return file;
 }
 
 }  // namespace app

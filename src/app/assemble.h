@@ -19,6 +19,7 @@
 
 #include "app/content_reader.h"
 #include "app/in_turn.h"
+#include "app/lump_kind.h"
 #include "common/file_contents.h"
 #include "common/log.h"
 #include "common/output_stream.h"
@@ -40,6 +41,7 @@ struct PlannedLump {
     std::string name;
     std::unique_ptr<common::CollectingLog> standardError;  // outlives the task, which writes to it
     common::Task<std::vector<uint8_t>> bytes;
+    LumpKind kind = LumpKind::Other;
 };
 
 // Consecutive lumps of the output, in order.
@@ -75,8 +77,9 @@ private:
 
 // The parts' lumps in order, then CHECKSUM and ENDOFWAD; what each lump's
 // making printed on standard error goes there in the lump's turn. The file's
-// bytes also go to `stream`, when there is one, as the lumps are added.
+// bytes also go to `stream`, when there is one, as the lumps are added, and
+// the kind of every lump, in the directory's order, to `kinds`.
 common::FileContents AssembleIwad(std::vector<OutputPart> parts, common::Log& log,
-                                  common::OutputStream* stream = nullptr);
+                                  common::OutputStream* stream = nullptr, std::vector<LumpKind>* kinds = nullptr);
 
 }  // namespace app

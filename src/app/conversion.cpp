@@ -98,7 +98,7 @@ ConvertedFiles Convert(ConversionInput input, common::Log& log) {
     parts.push_back(planner.Music(sound.sequences.sequences));
     parts.push_back(planner.Maps(huffmanPacked.maps));
 
-    files.iwad = AssembleIwad(std::move(parts), log, input.iwadStream);
+    files.iwad = AssembleIwad(std::move(parts), log, input.iwadStream, &files.iwadLumpKinds);
     return files;
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/content_reader.h"
+#include "app/lump_kind.h"
 #include "common/file_contents.h"
 #include "common/log.h"
 #include "common/output_stream.h"
@@ -53,6 +54,8 @@ struct ConversionInput {
 struct ConvertedFiles {
     common::FileContents iwad;       // kIwadName
     common::FileContents soundFont;  // kSoundFontName
+    // What each of the IWAD's lumps holds, in the order of its directory.
+    std::vector<LumpKind> iwadLumpKinds;
 };
 
 // Runs every stage and assembles both files. Progress goes to `log`, from
