@@ -4,7 +4,8 @@
 #   bench/browser-bench.sh [BUILD_DIR [RUNS]]
 # BUILD_DIR (default build/) is a native build with the benchmarks, whose
 # murken-convert-fixture converts the image: it has a fixture identity, so
-# the page is the test flavour, build-web/dist-fixture.
+# the page is the test flavour's one file,
+# build-web/dist-fixture/murken-convert.html.
 set -eu
 . "$(dirname "$0")/../scripts/lib/common.sh"
 native=${1:-$repo/build}
@@ -20,5 +21,5 @@ cmake --build "$native" -j "$jobs" --target murken-convert-fixture murken-bench-
 image=$repo/build-web/bench/full.z64
 mkdir -p "$(dirname "$image")"
 "$native/bench/murken-bench-image" full "$image" >/dev/null
-node "$repo/bench/browser_bench.mjs" "$repo/build-web/dist-fixture" "$image" "$native/murken-convert-fixture" \
-    "$native/bench/murken-bench-convert" "$repo/Content" "$runs"
+node "$repo/bench/browser_bench.mjs" "$repo/build-web/dist-fixture/murken-convert.html" "$image" \
+    "$native/murken-convert-fixture" "$native/bench/murken-bench-convert" "$runs"

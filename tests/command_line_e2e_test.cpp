@@ -95,6 +95,8 @@ TEST(Options, AWrongCommandLineIsOneLineOnStandardErrorAndTouchesNothing) {
         {{"-game.z64"}, "unknown option '-g'"},
         {{"game.z64", "-o"}, "option '-o' needs a value"},
         {{"game.z64", "--output-dir"}, "option '--output-dir' needs a value"},
+        {{"-o", "", "game.z64"}, "option '--output-dir' needs a directory"},
+        {{"--output-dir=", "game.z64"}, "option '--output-dir' needs a directory"},
         {{"-j", "0", "game.z64"}, "invalid number of jobs '0' (a whole number, 1 or more)"},
         {{"--jobs=two", "game.z64"}, "invalid number of jobs 'two' (a whole number, 1 or more)"},
         {{"-j-1", "game.z64"}, "invalid number of jobs '-1' (a whole number, 1 or more)"},

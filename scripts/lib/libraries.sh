@@ -5,11 +5,13 @@
 # Windows (scripts/build-windows.sh). Sourced, not run, after
 # scripts/lib/common.sh:
 #   . scripts/lib/libraries.sh
-#   build_libraries COMPILER ARCHIVER SOURCES OUT
+#   build_libraries COMPILER ARCHIVER SOURCES OUT [FLAGS]
 #   build_googletest TOOLCHAIN PREFIX [CMAKE_OPTION...]
 # SOURCES holds the unpacked zlib and libpng1.6 trees (scripts/lib/debian-source.sh
 # puts them there); OUT receives lib/libz.a, lib/libpng.a and their headers in
-# include/, once. Both libraries are compiled from their C files alone, with
+# include/, once. FLAGS (none by default) are added to every compilation:
+# code generation choices that leave what the libraries compute unchanged.
+# Both libraries are compiled from their C files alone, with
 # the configuration their sources ship (libpng's pnglibconf.h.prebuilt: the
 # library's defaults, which Debian's build keeps), so that every build writes
 # the bytes the Linux build writes. libpng's hand-written ARM code serves only
@@ -32,11 +34,11 @@ static_library() (
 )
 
 build_libraries() (
-    compiler=$1 archiver=$2 zlib=$3/zlib png=$3/libpng1.6 out=$4
+    compiler=$1 archiver=$2 zlib=$3/zlib png=$3/libpng1.6 out=$4 extra=${5:-}
     mkdir -p "$out/lib" "$out/include"
     if [ ! -f "$out/lib/libz.a" ]; then
         cd "$zlib"
-        static_library "$compiler" "$archiver" "$out/lib/libz.a" "-DHAVE_UNISTD_H" adler32.c compress.c crc32.c \
+        static_library "$compiler" "$archiver" "$out/lib/libz.a" "-DHAVE_UNISTD_H $extra" adler32.c compress.c crc32.c \
             deflate.c gzclose.c gzlib.c gzread.c gzwrite.c infback.c inffast.c inflate.c inftrees.c trees.c \
             uncompr.c zutil.c
         cp zlib.h zconf.h "$out/include/"
@@ -44,7 +46,7 @@ build_libraries() (
     if [ ! -f "$out/lib/libpng.a" ]; then
         cd "$png"
         cp scripts/pnglibconf.h.prebuilt pnglibconf.h
-        static_library "$compiler" "$archiver" "$out/lib/libpng.a" "-I$zlib -I$png -DPNG_ARM_NEON_OPT=0" png.c \
+        static_library "$compiler" "$archiver" "$out/lib/libpng.a" "-I$zlib -I$png -DPNG_ARM_NEON_OPT=0 $extra" png.c \
             pngerror.c pngget.c pngmem.c pngpread.c pngread.c pngrio.c pngrtran.c pngrutil.c pngset.c pngtrans.c \
             pngwio.c pngwrite.c pngwtran.c pngwutil.c
         cp png.h pngconf.h pnglibconf.h "$out/include/"

@@ -31,18 +31,20 @@ public:
     }
     // The encoding owns the image, pixels and all, which go once it has
     // run; libpng's words are held for the lump's turn.
-    void Image(std::string_view name, gfx::IndexedImage image) {
+    void Image(std::string_view name, gfx::IndexedImage image, LumpKind kind) {
         Add(name, pool_.Submit(Holding([image = std::move(image)](common::Log& libpngLog) {
-            return gfx::EncodePng(image, libpngLog);
-        })));
+                return gfx::EncodePng(image, libpngLog);
+            })),
+            kind);
     }
     void Failure(std::string_view name, std::exception_ptr error) {
         WhenAdded(name, [error]() -> std::vector<uint8_t> { std::rethrow_exception(error); });
     }
-    void ContentFile(const char* fileName, const ContentReader& readContent) {
+    void ContentFile(const char* fileName, const ContentReader& readContent, LumpKind kind = LumpKind::Other) {
         std::string lumpName = fileName;
         common::StripExtension(lumpName);
-        WhenAdded(lumpName, [path = std::string("Content/") + fileName, readContent] { return readContent(path); });
+        WhenAdded(lumpName, [path = std::string("Content/") + fileName, readContent] { return readContent(path); },
+                  kind);
     }
     template <typename Make>
     void OnThePool(std::string_view name, Make make) {
@@ -54,12 +56,12 @@ public:
 private:
     // Made when its lump is added, printing nothing on standard error.
     template <typename Make>
-    void WhenAdded(std::string_view name, Make make) {
-        Add(name, pool_.Defer(Holding([make = std::move(make)](common::Log&) mutable { return make(); })));
+    void WhenAdded(std::string_view name, Make make, LumpKind kind = LumpKind::Other) {
+        Add(name, pool_.Defer(Holding([make = std::move(make)](common::Log&) mutable { return make(); })), kind);
     }
 
-    void Add(std::string_view name, common::Task<Held<std::vector<uint8_t>>> bytes) {
-        part_.push_back({std::string(name), std::move(bytes)});
+    void Add(std::string_view name, common::Task<Held<std::vector<uint8_t>>> bytes, LumpKind kind = LumpKind::Other) {
+        part_.push_back({std::string(name), std::move(bytes), kind});
     }
 
     common::WorkerPool& pool_;
@@ -87,7 +89,7 @@ OutputPart OutputPlanner::Sprites(std::vector<gfx::SpriteRecord> normal,
         const std::string_view name = images_.LumpName(sprite.lumpIndex);
         try {
             const gfx::Palette256 chosen = sprite.fullPalette ? choice.Choose(sprite, palettes, *iwad_) : gfx::Palette256{};
-            part.Image(name, images_.NormalSprite(std::move(sprite), chosen));
+            part.Image(name, images_.NormalSprite(std::move(sprite), chosen), LumpKind::Sprite);
         } catch (const common::Error&) {
             part.Failure(name, std::current_exception());
         }
@@ -104,7 +106,7 @@ OutputPart OutputPlanner::Textures(std::vector<gfx::TextureRecord> textures) {
     PartBuilder part(pool_);
     part.Marker("T_START");
     for (gfx::TextureRecord& texture : textures) {
-        part.Image(images_.LumpName(texture.lumpIndex), images_.Texture(std::move(texture)));
+        part.Image(images_.LumpName(texture.lumpIndex), images_.Texture(std::move(texture)), LumpKind::Texture);
     }
     part.Marker("T_END");
     return part.Done();
@@ -114,13 +116,13 @@ OutputPart OutputPlanner::Graphics(std::vector<gfx::GraphicRecord> graphics, std
     PartBuilder part(pool_);
     part.Marker("G_START");
     for (gfx::GraphicRecord& graphic : graphics) {
-        part.Image(images_.LumpName(graphic.lumpIndex), images_.Graphic(std::move(graphic)));
+        part.Image(images_.LumpName(graphic.lumpIndex), images_.Graphic(std::move(graphic)), LumpKind::Graphic);
     }
     for (gfx::SpriteRecord& sprite : hud) {
-        part.Image(images_.LumpName(sprite.lumpIndex), images_.HudSprite(std::move(sprite)));
+        part.Image(images_.LumpName(sprite.lumpIndex), images_.HudSprite(std::move(sprite)), LumpKind::HudSprite);
     }
     for (const char* picture : {"FANCRED.PNG", "CRSHAIRS.PNG", "BUTTONS.PNG", "CONFONT.PNG", "CURSOR.PNG"}) {
-        part.ContentFile(picture, readContent_);
+        part.ContentFile(picture, readContent_, LumpKind::ContentPicture);
     }
     part.Marker("G_END");
     return part.Done();
@@ -150,16 +152,20 @@ OutputPart OutputPlanner::Maps(maps::ConvertedMaps maps) {
     return part.Done();
 }
 
-void AssembleIwad(std::vector<OutputPart> parts, common::Log& log, common::OutputSink& sink) {
+std::vector<LumpKind> AssembleIwad(std::vector<OutputPart> parts, common::Log& log, common::OutputSink& sink) {
     common::StandardError standardError;
     common::Log errors(standardError);
     wad::IwadBuilder builder(log, sink);
+    std::vector<LumpKind> kinds;
     for (OutputPart& part : parts) {
         for (PlannedLump& lump : part) {
             builder.AddLump(lump.name, InTurn(lump.bytes, errors));
+            kinds.push_back(lump.kind);
         }
     }
     builder.Finish();
+    kinds.insert(kinds.end(), {LumpKind::Other, LumpKind::Other});  // CHECKSUM and ENDOFWAD
+    return kinds;
 }
 
 }  // namespace app

@@ -22,6 +22,7 @@
 
 #include "app/content_reader.h"
 #include "app/in_turn.h"
+#include "app/lump_kind.h"
 #include "common/log.h"
 #include "common/output_sink.h"
 #include "common/worker_pool.h"
@@ -41,6 +42,7 @@ namespace app {
 struct PlannedLump {
     std::string name;
     common::Task<Held<std::vector<uint8_t>>> bytes;
+    LumpKind kind = LumpKind::Other;
 };
 
 // Consecutive lumps of the output, in order.
@@ -72,7 +74,8 @@ private:
 
 // The parts' lumps in order, then CHECKSUM and ENDOFWAD, handed to `sink` as
 // they are added; what each lump's making printed on standard error goes
-// there in the lump's turn.
-void AssembleIwad(std::vector<OutputPart> parts, common::Log& log, common::OutputSink& sink);
+// there in the lump's turn. Returns the kind of every lump, in the
+// directory's order.
+std::vector<LumpKind> AssembleIwad(std::vector<OutputPart> parts, common::Log& log, common::OutputSink& sink);
 
 }  // namespace app

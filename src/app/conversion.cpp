@@ -66,7 +66,7 @@ std::shared_ptr<const rom::Cartridge> LoadTheCartridge(ConversionInput& input, c
 // and graphics, the textures and maps (which share one Huffman window), then
 // the output's lumps in order. The images of each stage's results are
 // encoded as soon as those results are known.
-void Convert(ConversionInput input, const OutputSinks& sinks, common::Log& log) {
+std::vector<LumpKind> Convert(ConversionInput input, const OutputSinks& sinks, common::Log& log) {
     const std::shared_ptr<const rom::Cartridge> cartridge = LoadTheCartridge(input, log);
     const auto iwad = std::make_shared<const rom::EmbeddedIwad>(cartridge);
     common::WorkerPool pool(input.jobs);
@@ -97,12 +97,12 @@ void Convert(ConversionInput input, const OutputSinks& sinks, common::Log& log) 
     parts.push_back(std::move(graphics));
     parts.push_back(planner.Music(std::move(sound.sequences.sequences)));
     parts.push_back(planner.Maps(std::move(huffmanPacked.maps)));
-    AssembleIwad(std::move(parts), log, sinks.iwad);
+    return AssembleIwad(std::move(parts), log, sinks.iwad);
 }
 
 FilesInMemory ConvertInMemory(ConversionInput input, common::Log& log) {
     FilesInMemory files;
-    Convert(std::move(input), {files.iwad, files.soundFont}, log);
+    files.iwadLumpKinds = Convert(std::move(input), {files.iwad, files.soundFont}, log);
     return files;
 }
 

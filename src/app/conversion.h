@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/content_reader.h"
+#include "app/lump_kind.h"
 #include "common/log.h"
 #include "common/output_sink.h"
 #include "rom/cartridge_table.h"
@@ -59,12 +60,15 @@ struct OutputSinks {
 // of it is left out (app::LeftOutLine). Input the converter refuses throws
 // common::Error with the message the command line prints; exhausted memory
 // throws std::bad_alloc. Nothing is written anywhere but to the sinks.
-void Convert(ConversionInput input, const OutputSinks& sinks, common::Log& log);
+// Returns what each of the IWAD's lumps holds, in the order of its
+// directory, for a front end that shows the pictures.
+std::vector<LumpKind> Convert(ConversionInput input, const OutputSinks& sinks, common::Log& log);
 
 // Both files whole in memory, as the page and the tests take them.
 struct FilesInMemory {
     common::MemorySink iwad;
     common::MemorySink soundFont;
+    std::vector<LumpKind> iwadLumpKinds;  // as Convert returns them
 };
 FilesInMemory ConvertInMemory(ConversionInput input, common::Log& log);
 

@@ -162,9 +162,14 @@ void PrintDumpReport(const rom::DumpCheck& check, std::span<const uint8_t> file,
                      common::Log& log) {
     common::Md5 md5;
     md5.Update(file);
+    PrintDumpReport(check, md5.Finish(), path, log);
+}
+
+void PrintDumpReport(const rom::DumpCheck& check, const common::Md5Digest& md5, const std::string& path,
+                     common::Log& log) {
     log.Printf("File:       %s", path.c_str());
     log.Printf("Size:       %zu bytes", check.size);
-    log.Printf("MD5:        %s", common::ToHex(md5.Finish()).c_str());
+    log.Printf("MD5:        %s", common::ToHex(md5).c_str());
     log.Printf("Byte order: %s", ByteOrderLine(check).c_str());
     if (check.cartridge) {
         const rom::CartridgeHeader& header = check.cartridge->header;

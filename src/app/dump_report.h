@@ -26,6 +26,7 @@
 #include <string>
 
 #include "common/log.h"
+#include "common/md5.h"
 #include "rom/dump_check.h"
 
 namespace app {
@@ -38,6 +39,10 @@ std::string VerdictLine(const rom::DumpCheck& check);
 std::string LeftOutLine(size_t copierHeader, size_t surplus);
 
 void PrintDumpReport(const rom::DumpCheck& check, std::span<const uint8_t> file, const std::string& path,
+                     common::Log& log);
+// The same with the whole file's MD5 worked out by the caller, such as the
+// page's, which works it out while the file is still being read.
+void PrintDumpReport(const rom::DumpCheck& check, const common::Md5Digest& md5, const std::string& path,
                      common::Log& log);
 
 }  // namespace app

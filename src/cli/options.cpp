@@ -156,7 +156,13 @@ private:
             case OptionName::Version: version_ = true; break;
             case OptionName::Identify: identify_ = true; break;
             case OptionName::Quiet: options_.quiet = true; break;
-            case OptionName::OutputDirectory: options_.outputDirectory = std::string(value); break;
+            case OptionName::OutputDirectory:
+                // An empty name names no directory, not the root.
+                if (value.empty()) {
+                    throw UsageError("option " + Quoted(LongOption(option.longForm)) + " needs a directory");
+                }
+                options_.outputDirectory = std::string(value);
+                break;
             case OptionName::Jobs: options_.jobs = ParseJobs(value); break;
         }
     }

@@ -18,48 +18,63 @@ constexpr uint32_t kSineTable[64] = {
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
 };
 
-constexpr int kShifts[64] = {
-    7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-    5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-    4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-    6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21,
-};
+constexpr int kShifts[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
 constexpr uint32_t RotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
-void Transform(uint32_t state[4], const uint8_t block[64]) {
-    uint32_t words[16];
-    for (int i = 0; i < 16; ++i) {
-        words[i] = uint32_t{block[4 * i]} | uint32_t{block[4 * i + 1]} << 8 | uint32_t{block[4 * i + 2]} << 16 |
-                   uint32_t{block[4 * i + 3]} << 24;
+// The function of each of the four rounds of 16 steps, written with one
+// operation fewer than RFC 1321's F and G.
+template <int kRound>
+constexpr uint32_t Mix(uint32_t b, uint32_t c, uint32_t d) {
+    if constexpr (kRound == 0) {
+        return d ^ (b & (c ^ d));  // (b & c) | (~b & d)
+    } else if constexpr (kRound == 1) {
+        return c ^ (d & (b ^ c));  // (d & b) | (~d & c)
+    } else if constexpr (kRound == 2) {
+        return b ^ c ^ d;
+    } else {
+        return c ^ (b | ~d);
     }
-    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-    for (int i = 0; i < 64; ++i) {
-        uint32_t f;
-        int g;
-        if (i < 16) {
-            f = (b & c) | (~b & d);
-            g = i;
-        } else if (i < 32) {
-            f = (d & b) | (~d & c);
-            g = (5 * i + 1) % 16;
-        } else if (i < 48) {
-            f = b ^ c ^ d;
-            g = (3 * i + 5) % 16;
-        } else {
-            f = c ^ (b | ~d);
-            g = (7 * i) % 16;
+}
+
+// The message word that step kStep reads.
+template <int kStep>
+constexpr int WordOf() {
+    switch (kStep / 16) {
+        case 0: return kStep;
+        case 1: return (5 * kStep + 1) % 16;
+        case 2: return (3 * kStep + 5) % 16;
+        default: return (7 * kStep) % 16;
+    }
+}
+
+// Steps kStep to 63, each as its own code: the compiler sees every
+// constant, and the four state words rotate through the arguments instead of
+// being moved.
+template <int kStep>
+inline void Steps(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t* words) {
+    if constexpr (kStep < 64) {
+        a = b + RotateLeft(a + Mix<kStep / 16>(b, c, d) + kSineTable[kStep] + words[WordOf<kStep>()],
+                           kShifts[kStep / 16][kStep % 4]);
+        Steps<kStep + 1>(d, a, b, c, words);
+    }
+}
+
+// Processes whole 64-byte blocks.
+void Transform(uint32_t state[4], const uint8_t* blocks, size_t count) {
+    for (; count > 0; --count, blocks += 64) {
+        uint32_t words[16];
+        for (int i = 0; i < 16; ++i) {
+            const uint8_t* word = blocks + 4 * i;
+            words[i] = uint32_t{word[0]} | uint32_t{word[1]} << 8 | uint32_t{word[2]} << 16 | uint32_t{word[3]} << 24;
         }
-        const uint32_t rotated = RotateLeft(a + f + kSineTable[i] + words[g], kShifts[i]);
-        a = d;
-        d = c;
-        c = b;
-        b = b + rotated;
+        uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+        Steps<0>(a, b, c, d, words);
+        state[0] += a;
+        state[1] += b;
+        state[2] += c;
+        state[3] += d;
     }
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
 }
 
 }  // namespace
@@ -67,17 +82,27 @@ void Transform(uint32_t state[4], const uint8_t block[64]) {
 Md5::Md5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
 
 void Md5::Absorb(std::span<const uint8_t> bytes) {
+    if (bytes.empty()) {
+        return;
+    }
     size_t used = length_ & 63;
     length_ += bytes.size();
-    while (!bytes.empty()) {
+    if (used > 0) {
         const size_t take = std::min(64 - used, bytes.size());
         std::memcpy(buffer_ + used, bytes.data(), take);
         used += take;
         bytes = bytes.subspan(take);
-        if (used == 64) {
-            Transform(state_, buffer_);
-            used = 0;
+        if (used < 64) {
+            return;
         }
+        Transform(state_, buffer_, 1);
+    }
+    // Whole blocks straight from the input; the rest waits in the buffer.
+    const size_t blocks = bytes.size() / 64;
+    Transform(state_, bytes.data(), blocks);
+    bytes = bytes.subspan(blocks * 64);
+    if (!bytes.empty()) {
+        std::memcpy(buffer_, bytes.data(), bytes.size());
     }
 }
 

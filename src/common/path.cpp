@@ -17,7 +17,7 @@ void StripExtension(std::string& text) {
 
 std::string JoinPath(const std::string& directory, std::string_view name) {
     std::string path = directory;
-    if (path.empty() || (path.back() != '/' && path.back() != PathSeparator())) {
+    if (!path.empty() && path.back() != '/' && path.back() != PathSeparator()) {
         path += PathSeparator();
     }
     path += name;

@@ -20,7 +20,7 @@ char PathSeparator();
 
 // `name` in `directory`, with the system's separator between them unless
 // the directory ends in one already ("out/" and "out" both give
-// "out/MURKEN.WAD" on Linux).
+// "out/MURKEN.WAD" on Linux); the name alone for an empty directory.
 std::string JoinPath(const std::string& directory, std::string_view name);
 
 }  // namespace common

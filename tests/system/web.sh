@@ -1,13 +1,15 @@
 #!/bin/sh
 # Builds the page (scripts/build-web.sh) and tests it in headless Chromium
-# against the native test build of the converter in BUILD_DIR (default
-# build/, whose murken-convert-fixture and murken-fixture-image it builds if
-# needed):
+# and Firefox against the native test build of the converter in BUILD_DIR
+# (default build/, whose murken-convert-fixture and murken-fixture-image it
+# builds if needed):
 #   tests/system/web.sh [BUILD_DIR]
-# puppeteer-core comes from npm as package-lock.json pins it; it drives
-# Debian's Chromium and downloads no browser. The screenshots of the done,
-# refused and error states, of the offer to convert a dump without its
-# copier header and of what it gives, are left in build-web/test/.
+# puppeteer-core and axe-core come from npm as package-lock.json pins them;
+# puppeteer-core drives Debian's Chromium and Firefox ESR and downloads no
+# browser. The screenshots (the single file after a conversion, its gallery
+# at desktop and phone widths, the refused and error states, a converter
+# that cannot start, and Firefox after a conversion) are left in
+# build-web/test/.
 set -eu
 . "$(dirname "$0")/../../scripts/lib/common.sh"
 native=${1:-$repo/build}
@@ -24,4 +26,4 @@ cmake --build "$native" -j "$jobs" --target murken-convert-fixture murken-fixtur
 work=$repo/build-web/test
 mkdir -p "$work"
 node "$repo/tests/browser/page_test.mjs" "$repo/build-web/dist-fixture" "$native/murken-convert-fixture" \
-    "$native/tests/murken-fixture-image" "$repo/Content" "$work"
+    "$native/tests/murken-fixture-image" "$work"
