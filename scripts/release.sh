@@ -7,6 +7,8 @@
 #   murken-convert-<version>-linux-x86_64.tar.gz    static builds for any Linux
 #   murken-convert-<version>-linux-aarch64.tar.gz
 #   murken-convert-<version>-win64.zip              the Windows build
+#   murken-convert-<version>.html                   the page in one file, for
+#                                                   any browser
 #   murken-convert-<version>-web.tar.gz             the page, for any static host
 #   SHA256SUMS                                      as sha256sum -c reads it
 # It refuses a checkout with uncommitted changes. Everything is built from
@@ -72,6 +74,7 @@ mkdir -p "$work/web/$name-web"
 cp "$source"/build-web/dist/* "$work/web/$name-web/"
 chmod 0644 "$work/web/$name-web"/*  # a page holds no program to run
 "$source/scripts/lib/reproducible-tar.sh" "$work/web" "$name-web" "$dist/$name-web.tar.gz"
+cp "$source/build-web/dist/murken-convert.html" "$dist/$name.html"
 
 cd "$dist"
 sha256sum murken-convert* >SHA256SUMS
