@@ -2,6 +2,12 @@
 // target's directory (Linux's O_TMPFILE), linked under its name by Commit.
 // Where the file system cannot make unnamed files (or the system has no
 // O_TMPFILE), it is a temporary file beside the target, renamed by Commit.
+//
+// Replacing an earlier file frees its blocks, which the file system does
+// when the last reference to it goes: in the rename itself, a few
+// milliseconds for an earlier IWAD, at the very end of a conversion. So the
+// earlier file is held open across the rename, and let go on a thread of
+// its own while the conversion goes on to its next file.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,10 +24,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/hidden_file.h"
+#include "common/signals.h"
 
 namespace common {
 
@@ -51,7 +60,12 @@ public:
           descriptor_(descriptor),
           unnamed_(temporary_.empty()),
           previousMask_(previousMask) {}
-    ~PosixHiddenFile() override { Discard(); }
+    ~PosixHiddenFile() override {
+        Discard();
+        if (lettingGo_.joinable()) {
+            lettingGo_.join();
+        }
+    }
     PosixHiddenFile(const PosixHiddenFile&) = delete;
     PosixHiddenFile& operator=(const PosixHiddenFile&) = delete;
 
@@ -82,7 +96,9 @@ public:
     bool Seal() override { return true; }
 
     bool TakeTargetName() override {
+        const int earlier = HoldEarlier();
         const bool named = unnamed_ ? LinkUnnamed() : rename(temporary_.c_str(), target_.c_str()) == 0;
+        LetGo(earlier);
         if (named) {
             temporary_.clear();
             Discard();
@@ -116,6 +132,30 @@ public:
     }
 
 private:
+    // A reference to the file at the target's name, if there is one, that
+    // keeps it from being freed when the name goes over to the new file; -1
+    // for none. O_PATH asks for no permission to read it.
+    int HoldEarlier() const {
+#ifdef O_PATH
+        return open(target_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+#else
+        return -1;
+#endif
+    }
+
+    // Lets the earlier file go, on a thread of its own where one can be had
+    // (it takes no signal, as the conversion's threads take none).
+    void LetGo(int earlier) {
+        if (earlier < 0) {
+            return;
+        }
+        try {
+            StartThreadsWithoutSignals([&] { lettingGo_ = std::thread([earlier] { close(earlier); }); });
+        } catch (const std::system_error&) {
+            close(earlier);
+        }
+    }
+
     // Links the unnamed file as `name`: through its /proc entry, or where
     // /proc is missing by its descriptor (which needs privileges).
     bool LinkAs(const std::string& name) const {
@@ -171,6 +211,7 @@ private:
     int descriptor_;
     bool unnamed_;
     std::optional<sigset_t> previousMask_;  // while termination signals are held back
+    std::thread lettingGo_;                   // lets the file the target replaced go
 };
 
 std::unique_ptr<HiddenFile> OpenUnnamed(const std::string& target, const std::string& directory, bool& unsupported) {

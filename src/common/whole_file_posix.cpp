@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/large_buffer.h"
 #include "common/system_reason.h"
 #include "common/whole_file.h"
 
@@ -71,7 +72,7 @@ WholeFile ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, st
         reason = LastSystemReason();
         return WholeFile::Unreadable;
     }
-    bytes.resize(static_cast<size_t>(info.st_size));
+    bytes = LargeBuffer(static_cast<size_t>(info.st_size));
     if (!ReadFully(file.get(), bytes.data(), bytes.size())) {
         reason = LastSystemReason();
         return WholeFile::Unreadable;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/large_buffer.h"
 #include "common/system_reason.h"
 #include "common/utf16.h"
 #include "common/whole_file.h"
@@ -83,7 +84,7 @@ WholeFile ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, st
         reason = LastSystemReason();
         return WholeFile::Unreadable;
     }
-    bytes.resize(info.nFileSizeLow);
+    bytes = LargeBuffer(info.nFileSizeLow);
     if (!ReadFully(file.get(), bytes.data(), bytes.size())) {
         reason = LastSystemReason();
         return WholeFile::Unreadable;

@@ -6,6 +6,7 @@
 // bank's loops and books can) then read what that conversion left, and the
 // cartridge itself stays untouched. Callers check the offsets first.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -14,12 +15,15 @@
 #include <vector>
 
 #include "common/bounds.h"
+#include "common/large_buffer.h"
 
 namespace sound {
 
 class SoundImage {
 public:
-    explicit SoundImage(std::span<const uint8_t> cartridge) : bytes_(cartridge.begin(), cartridge.end()) {}
+    explicit SoundImage(std::span<const uint8_t> cartridge) : bytes_(common::LargeBuffer(cartridge.size())) {
+        std::copy(cartridge.begin(), cartridge.end(), bytes_.begin());
+    }
 
     std::span<const uint8_t> bytes() const { return bytes_; }
     size_t size() const { return bytes_.size(); }

@@ -58,15 +58,22 @@ void SoundFontBuilder::AddSampleHeader(std::string_view name, uint32_t length, u
     samples_.push_back(header);
 }
 
-void SoundFontBuilder::AddSample(std::span<const uint8_t> pcm, std::string_view name, const LoopEntry* loop) {
+void SoundFontBuilder::ReservePool(uint64_t pcmBytes, size_t samples) {
+    const uint64_t length = pool_.size() + pcmBytes + uint64_t{samples} * kSilenceAfterSample;
+    if (length <= kMaxPoolLength) {
+        pool_.reserve(static_cast<size_t>(length));
+    }
+}
+
+std::span<uint8_t> SoundFontBuilder::AddSample(size_t pcmBytes, std::string_view name, const LoopEntry* loop) {
     const uint64_t position = pool_.size();
-    const uint64_t newLength = position + pcm.size() + kSilenceAfterSample;
+    const uint64_t newLength = position + pcmBytes + kSilenceAfterSample;
     if (newLength > kMaxPoolLength) {
         common::Fail("SoundFont_AddSample: Sample pool exceeds 2 GiB");
     }
     pool_.resize(static_cast<size_t>(newLength), 0);
-    std::copy(pcm.begin(), pcm.end(), pool_.begin() + static_cast<std::ptrdiff_t>(position));
-    AddSampleHeader(name, static_cast<uint32_t>(pcm.size()), static_cast<uint32_t>(position), loop);
+    AddSampleHeader(name, static_cast<uint32_t>(pcmBytes), static_cast<uint32_t>(position), loop);
+    return std::span(pool_).subspan(static_cast<size_t>(position), pcmBytes);
 }
 
 void SoundFontBuilder::AddPreset(std::string_view name, uint16_t preset, uint16_t bank) {

@@ -93,9 +93,14 @@ class SoundFontBuilder {
 public:
     SoundFontBuilder();
 
-    // Appends the PCM to the pool followed by 32 silent samples, and a
-    // sample header for it; `loop` is the wave's loop record, null for none.
-    void AddSample(std::span<const uint8_t> pcm, std::string_view name, const LoopEntry* loop);
+    // Makes room for the pool's next `samples` samples, `pcmBytes` bytes of
+    // PCM all told, so that the pool grows once rather than as each comes.
+    void ReservePool(uint64_t pcmBytes, size_t samples);
+    // Appends `pcmBytes` bytes of PCM to the pool, followed by 32 silent
+    // samples, and a sample header for it; `loop` is the wave's loop record,
+    // null for none. Returns where the PCM goes, zeros until the caller
+    // writes it there: a wave is decoded straight into the pool.
+    std::span<uint8_t> AddSample(size_t pcmBytes, std::string_view name, const LoopEntry* loop);
     // Appends a sample header for `length` PCM bytes at pool position
     // `position` without touching the pool (the terminal "EOS").
     void AddSampleHeader(std::string_view name, uint32_t length, uint32_t position, const LoopEntry* loop);
