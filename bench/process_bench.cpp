@@ -9,8 +9,8 @@
 //   wall_ms          the default run's wall time (the time shown)
 //   wall_1job_ms     the --jobs 1 run's
 //   floor_ms         zlib_cpu_ms + io_ms
-//   jobs_ratio       wall_ms / wall_1job_ms   (target: at most 0.60)
-//   floor_ratio      wall_ms / floor_ms       (target: at most 1.0)
+//   jobs_ratio       wall_ms / wall_1job_ms   (target: at most 0.55)
+//   floor_ratio      wall_ms / floor_ms       (target: at most 0.90)
 //   within_targets   1 when both ratios are within their targets
 //   peak_rss_MiB     the larger peak memory of the two conversions,
 //   rss_ratio        against 3 x the image size + both output files
@@ -40,8 +40,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kJobsTarget = 0.60;
-constexpr double kFloorTarget = 1.0;
+constexpr double kJobsTarget = 0.55;
+constexpr double kFloorTarget = 0.90;
 
 // Each timed run starts with the disk at rest: what the run before it wrote
 // is on the disk, so that no run waits for another's writing.

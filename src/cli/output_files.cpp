@@ -16,6 +16,9 @@ namespace {
 // calls rather than thousands; larger pieces are written as they are.
 constexpr size_t kGatheredWrite = size_t{256} << 10;
 
+// How much is written before the disk is asked to start on it.
+constexpr size_t kWritebackStep = size_t{2} << 20;
+
 // Writes the file in its turn, one write a piece.
 void WriteInTurn(const common::MemorySink& contents, const std::string& path) {
     common::OutputFile file(path);
@@ -82,13 +85,16 @@ void WriteAheadSink::WriteGathered() {
     }
 }
 
-// With a flush aside to come, the disk starts on each large write at once:
-// by the time the file is complete, little is left to flush.
+// With a flush aside to come, the disk starts on what was written each time
+// a few megabytes have gathered: by the time the file is complete, little is
+// left to flush, and asking costs a system call, not one per write.
 void WriteAheadSink::Write(std::span<const uint8_t> bytes) {
     Attempt([&](common::OutputFile& file) {
         file.Write(bytes);
-        if (flushAside_) {
+        notWrittenBack_ += bytes.size();
+        if (flushAside_ && notWrittenBack_ >= kWritebackStep) {
             file.StartWriteback();
+            notWrittenBack_ = 0;
         }
     });
 }

@@ -96,6 +96,7 @@ private:
 
     std::optional<common::OutputFile> file_;
     std::vector<uint8_t> gathered_;  // small pieces, waiting to be written in one go
+    size_t notWrittenBack_ = 0;      // bytes written since the disk was last asked to start on them
     std::thread flushing_;
     bool flushAside_;
     bool complete_ = false;

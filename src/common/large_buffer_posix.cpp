@@ -10,7 +10,7 @@ namespace common {
 // as most systems ship it; the advice only takes whole aligned 2 MiB pages
 // within the region, and is only a hint: where it is refused, or the system
 // knows no such advice, the buffer is an ordinary one. It is given before
-// the first byte is touched, when the zeros are written.
+// the first byte is touched.
 std::vector<uint8_t> LargeBuffer(size_t size) {
     std::vector<uint8_t> buffer;
     buffer.reserve(size);
@@ -23,7 +23,6 @@ std::vector<uint8_t> LargeBuffer(size_t size) {
         madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
     }
 #endif
-    buffer.resize(size);
     return buffer;
 }
 

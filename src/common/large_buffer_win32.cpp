@@ -4,7 +4,9 @@ namespace common {
 
 // Windows gives large pages only to programs granted a privilege for them.
 std::vector<uint8_t> LargeBuffer(size_t size) {
-    return std::vector<uint8_t>(size);
+    std::vector<uint8_t> buffer;
+    buffer.reserve(size);
+    return buffer;
 }
 
 }  // namespace common

@@ -73,6 +73,7 @@ WholeFile ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, st
         return WholeFile::Unreadable;
     }
     bytes = LargeBuffer(static_cast<size_t>(info.st_size));
+    bytes.resize(static_cast<size_t>(info.st_size));
     if (!ReadFully(file.get(), bytes.data(), bytes.size())) {
         reason = LastSystemReason();
         return WholeFile::Unreadable;

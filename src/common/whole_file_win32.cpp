@@ -85,6 +85,7 @@ WholeFile ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, st
         return WholeFile::Unreadable;
     }
     bytes = LargeBuffer(info.nFileSizeLow);
+    bytes.resize(info.nFileSizeLow);
     if (!ReadFully(file.get(), bytes.data(), bytes.size())) {
         reason = LastSystemReason();
         return WholeFile::Unreadable;

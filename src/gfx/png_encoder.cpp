@@ -154,6 +154,16 @@ bool WritePng(png_structp png, png_infop info, const EncodeJob& job) {
     return true;
 }
 
+// Room for the whole file, so that it never moves while libpng writes it:
+// the scanlines, each led by its filter byte, which deflate never grows by
+// more than a few bytes in a thousand, the palette and a kilobyte for
+// zlib's and the PNG chunks' framing.
+size_t OutputBound(const IndexedImage& image, size_t paletteEntries) {
+    const size_t scanlines =
+        (RowBytes(image.width, image.bitDepth) + 1) * static_cast<size_t>(std::max(image.height, 0));
+    return scanlines + scanlines / 64 + 3 * paletteEntries + 1024;
+}
+
 size_t PixelInputSize(int width, int height, int bitDepth) {
     return height <= 0 ? 0 : RowBytes(width, bitDepth) * static_cast<size_t>(height);
 }
@@ -186,6 +196,7 @@ std::vector<uint8_t> EncodePng(const IndexedImage& image, common::Log& libpngLog
     // Only 4-bit rows are rearranged, in a row of their own.
     std::vector<uint8_t> row(image.bitDepth == 4 ? RowBytes(image.width, image.bitDepth) : 0);
     PngOutput output;
+    output.bytes.reserve(OutputBound(image, plte.size()));
     const EncodeJob job{image, plte, row, &output};
     bool written = false;
     {

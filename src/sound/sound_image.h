@@ -6,7 +6,6 @@
 // bank's loops and books can) then read what that conversion left, and the
 // cartridge itself stays untouched. Callers check the offsets first.
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -22,7 +21,7 @@ namespace sound {
 class SoundImage {
 public:
     explicit SoundImage(std::span<const uint8_t> cartridge) : bytes_(common::LargeBuffer(cartridge.size())) {
-        std::copy(cartridge.begin(), cartridge.end(), bytes_.begin());
+        bytes_.insert(bytes_.end(), cartridge.begin(), cartridge.end());
     }
 
     std::span<const uint8_t> bytes() const { return bytes_; }
