@@ -1,5 +1,6 @@
 #include "common/log.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -24,12 +25,18 @@ void Log::Printf(const char* format, ...) {
     sink_.Write(line);
 }
 
+// What Printf("%s\n", message) prints, without formatting the message a
+// second time: the message and its newline, cut to 1023 characters, then
+// the line's own newline.
 void Log::Progress(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const std::string message = FormatMessage(format, args);
+    std::string lines = FormatMessage(format, args);
     va_end(args);
-    Printf("%s\n", message.c_str());
+    lines += '\n';
+    lines.resize(std::min(lines.size(), kMaxMessageLength));
+    lines += '\n';
+    sink_.Write(lines);
 }
 
 }  // namespace common

@@ -4,12 +4,8 @@
 
 namespace common {
 
-namespace {
-constexpr size_t kMessageBufferSize = 1024;
-}  // namespace
-
 std::string FormatMessage(const char* format, va_list args) {
-    char text[kMessageBufferSize];
+    char text[kMaxMessageLength + 1];
     std::vsnprintf(text, sizeof text, format, args);
     return text;
 }

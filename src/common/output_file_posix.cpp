@@ -3,11 +3,12 @@
 // Where the file system cannot make unnamed files (or the system has no
 // O_TMPFILE), it is a temporary file beside the target, renamed by Commit.
 //
-// Replacing an earlier file frees its blocks, which the file system does
-// when the last reference to it goes: in the rename itself, a few
-// milliseconds for an earlier IWAD, at the very end of a conversion. So the
-// earlier file is held open across the rename, and let go on a thread of
-// its own while the conversion goes on to its next file.
+// Replacing an earlier file frees its blocks and its cached pages, which the
+// file system does when the last reference to it goes: in the rename itself,
+// a few milliseconds for an earlier IWAD, at the very end of a conversion.
+// So the earlier file is held open across the rename and the directory's
+// flush (which then need not wait for the freeing), and let go on a thread
+// of its own while the conversion goes on to its next file.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -62,6 +63,9 @@ public:
           previousMask_(previousMask) {}
     ~PosixHiddenFile() override {
         Discard();
+        if (earlier_ >= 0) {
+            close(earlier_);
+        }
         if (lettingGo_.joinable()) {
             lettingGo_.join();
         }
@@ -96,9 +100,8 @@ public:
     bool Seal() override { return true; }
 
     bool TakeTargetName() override {
-        const int earlier = HoldEarlier();
+        earlier_ = HoldEarlier();
         const bool named = unnamed_ ? LinkUnnamed() : rename(temporary_.c_str(), target_.c_str()) == 0;
-        LetGo(earlier);
         if (named) {
             temporary_.clear();
             Discard();
@@ -112,6 +115,7 @@ public:
             fsync(descriptor);
             close(descriptor);
         }
+        LetGoOfEarlier();
     }
 
     // Closes the file and removes its temporary name, if either is still
@@ -145,10 +149,12 @@ private:
 
     // Lets the earlier file go, on a thread of its own where one can be had
     // (it takes no signal, as the conversion's threads take none).
-    void LetGo(int earlier) {
+    void LetGoOfEarlier() {
+        const int earlier = earlier_;
         if (earlier < 0) {
             return;
         }
+        earlier_ = -1;
         try {
             StartThreadsWithoutSignals([&] { lettingGo_ = std::thread([earlier] { close(earlier); }); });
         } catch (const std::system_error&) {
@@ -211,7 +217,8 @@ private:
     int descriptor_;
     bool unnamed_;
     std::optional<sigset_t> previousMask_;  // while termination signals are held back
-    std::thread lettingGo_;                   // lets the file the target replaced go
+    int earlier_ = -1;                        // the file the target replaced, until it is let go
+    std::thread lettingGo_;                   // lets it go
 };
 
 std::unique_ptr<HiddenFile> OpenUnnamed(const std::string& target, const std::string& directory, bool& unsupported) {
