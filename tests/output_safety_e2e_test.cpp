@@ -183,6 +183,30 @@ size_t Completion(const std::vector<std::string>& trace, size_t line) {
     return resumed.value_or(trace.size());
 }
 
+// Whether the call begun at `line` returned `result`, on its line or where
+// it resumed.
+bool Returned(const std::vector<std::string>& trace, size_t line, const std::string& result) {
+    const size_t completion = Completion(trace, line);
+    return completion < trace.size() && trace[completion].ends_with(" = " + result);
+}
+
+// The first (or, with `last`, the last) call in [from, to) that matches
+// `call` and returned 0, however the lines of other threads' calls cut it.
+std::optional<size_t> FindSuccess(const std::vector<std::string>& trace, const std::string& call, size_t from,
+                                  size_t to, bool last) {
+    const std::regex wanted(call);
+    std::optional<size_t> found;
+    for (size_t i = from; i < std::min(to, trace.size()); ++i) {
+        if (std::regex_search(trace[i], wanted) && Returned(trace, i, "0")) {
+            found = i;
+            if (!last) {
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 // What one output's life looks like in the trace: its hidden file opened,
 // written, flushed; then its name; then the directory flushed.
 struct OutputCalls {
@@ -194,13 +218,14 @@ struct OutputCalls {
 std::optional<OutputCalls> FollowOutput(const std::vector<std::string>& trace, const std::string& name) {
     const std::string escaped = std::regex_replace(name, std::regex("\\."), "\\.");
     const std::optional<size_t> named =
-        FindLine(trace, "(linkat\\(.*\"\\./" + escaped + "\"|rename\\(.*, \"\\./" + escaped + "\"\\)).* = 0$");
+        FindSuccess(trace, "(linkat\\(.*\"\\./" + escaped + "\"|rename\\(.*, \"\\./" + escaped + "\"\\))", 0,
+                    trace.size(), false);
     if (!named) {
         return std::nullopt;
     }
-    const std::optional<size_t> linked = FindLastLine(
-        trace, "linkat\\([^,]*, \"/proc/self/fd/[0-9]+\", [^,]*, \"\\./" + escaped + "(" + kTemporarySuffix + ")?\".* = 0$",
-        0, *named + 1);
+    const std::optional<size_t> linked = FindSuccess(
+        trace, "linkat\\([^,]*, \"/proc/self/fd/[0-9]+\", [^,]*, \"\\./" + escaped + "(" + kTemporarySuffix + ")?\"", 0,
+        *named + 1, true);
     if (!linked) {
         return std::nullopt;
     }
@@ -219,7 +244,9 @@ std::optional<OutputCalls> FollowOutput(const std::vector<std::string>& trace, c
         return std::nullopt;
     }
     const std::optional<size_t> flushed = FindLine(trace, "fsync\\(" + calls.fd + "<", calls.writes.back(), *linked);
-    const std::optional<size_t> directory = FindLine(trace, "fsync\\([0-9]+<[^#>]*>\\)", *named);
+    // A directory's descriptor, named without the '#' of an unnamed file,
+    // whether the call shows whole or cut by another thread's.
+    const std::optional<size_t> directory = FindLine(trace, "fsync\\([0-9]+<[^#>]*>(\\)| <unfinished)", *named);
     if (!flushed || !directory) {
         return std::nullopt;
     }
