@@ -23,7 +23,8 @@ if [ "${1:-}" = --help ]; then
     rows | awk -F'|' '{ for (i = 1; i <= 4; i++) gsub(/^ +| +$/, "", $i); printf "%-14s %s\n%14s (packages: %s)\n", $1, $4, "", $2 }'
     exit 0
 fi
-steps=${*:-$(rows | awk -F'|' '{ gsub(/ /, "", $1); print $1 }')}
+# The steps separated by single spaces, so that one can be looked for in them.
+steps=${*:-$(rows | awk -F'|' '{ gsub(/ /, "", $1); printf "%s%s", sep, $1; sep = " " }')}
 for step in $steps; do
     [ -n "$(field "$step" 1)" ] || { echo "test.sh: no step named '$step'; see scripts/test.sh --help" >&2; exit 2; }
 done
