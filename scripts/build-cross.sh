@@ -18,6 +18,7 @@
 # build-deps/linux-ARCH (delete it to rebuild; MURKEN_DEPS_DIR names another
 # place than build-deps). Compiler warnings are errors, as in every build.
 set -eu
+# shellcheck source=lib/common.sh
 . "$(dirname "$0")/lib/common.sh"
 arch=${1:-}
 tests=OFF

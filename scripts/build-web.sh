@@ -13,6 +13,7 @@
 # compiled with emcc, so that both builds write the same bytes, once, into
 # build-deps/web (MURKEN_DEPS_DIR names another place than build-deps).
 set -eu
+# shellcheck source=lib/common.sh
 . "$(dirname "$0")/lib/common.sh"
 out=$repo/build-web
 

@@ -12,6 +12,7 @@
 # names another place than build-deps). Compiler warnings are errors, as in
 # every build.
 set -eu
+# shellcheck source=lib/common.sh
 . "$(dirname "$0")/lib/common.sh"
 build=$repo/build-windows
 deps=${MURKEN_DEPS_DIR:-$repo/build-deps}

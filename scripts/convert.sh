@@ -13,6 +13,7 @@ if [ $# -lt 1 ]; then
     echo "usage: $0 [OPTIONS] path/to/rom.z64" >&2
     exit 2
 fi
+# shellcheck source=lib/common.sh
 . "$(dirname "$0")/lib/common.sh"
 build=$repo/build-release
 

@@ -27,6 +27,7 @@
 # diffoscope     Debian's diffoscope, which shows how two builds differ
 # all            every set that a step of the test command needs
 set -eu
+# shellcheck source=lib/common.sh
 . "$(dirname "$0")/lib/common.sh"
 
 # The cross compiler packages for the architectures other than this one.
@@ -49,7 +50,7 @@ packages_of() {
             # fluid-soundfont-gm's.
             echo cmake make g++ libpng-dev zlib1g-dev gzip clang googletest libgtest-dev libbenchmark-dev pngcheck \
                 fluidsynth libclang-rt-dev python3 dpkg-dev file groff-base man-db lintian libinstpatch-dev \
-                pkg-config timidity fluid-soundfont-gm deutex strace
+                pkg-config timidity fluid-soundfont-gm deutex strace shellcheck
             ;;
         web)
             echo cmake make gzip python3 dpkg-dev emscripten nodejs chromium firefox-esr

@@ -21,6 +21,7 @@
 # The libraries built from Debian's source packages are shared with the
 # checkout's own builds (MURKEN_DEPS_DIR, by default its build-deps/).
 set -eu
+# shellcheck source=lib/common.sh
 . "$(dirname "$0")/lib/common.sh"
 dist=${1:-$repo/dist}
 mkdir -p "$dist"

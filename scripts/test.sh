@@ -10,6 +10,7 @@
 # treats compiler warnings as errors. Run as root: some steps make chroots
 # and mounts.
 set -eu
+# shellcheck source=lib/common.sh
 . "$(dirname "$0")/lib/common.sh"
 table=$repo/tests/system/steps
 

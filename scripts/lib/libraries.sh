@@ -1,3 +1,4 @@
+# shellcheck shell=sh disable=SC2154 # jobs comes from scripts/lib/common.sh
 # The libraries the converter and its tests link, built from Debian's sources
 # with another compiler than the machine's own: zlib and libpng for
 # WebAssembly (scripts/build-web.sh) and for other Linux architectures
@@ -37,14 +38,14 @@ build_libraries() (
     compiler=$1 archiver=$2 zlib=$3/zlib png=$3/libpng1.6 out=$4 extra=${5:-}
     mkdir -p "$out/lib" "$out/include"
     if [ ! -f "$out/lib/libz.a" ]; then
-        cd "$zlib"
+        cd "$zlib" || exit
         static_library "$compiler" "$archiver" "$out/lib/libz.a" "-DHAVE_UNISTD_H $extra" adler32.c compress.c crc32.c \
             deflate.c gzclose.c gzlib.c gzread.c gzwrite.c infback.c inffast.c inflate.c inftrees.c trees.c \
             uncompr.c zutil.c
         cp zlib.h zconf.h "$out/include/"
     fi
     if [ ! -f "$out/lib/libpng.a" ]; then
-        cd "$png"
+        cd "$png" || exit
         cp scripts/pnglibconf.h.prebuilt pnglibconf.h
         static_library "$compiler" "$archiver" "$out/lib/libpng.a" "-I$zlib -I$png -DPNG_ARM_NEON_OPT=0 $extra" png.c \
             pngerror.c pngget.c pngmem.c pngpread.c pngread.c pngrio.c pngrtran.c pngrutil.c pngset.c pngtrans.c \

@@ -15,6 +15,7 @@
 #                                     (build-tsan/): a conversion runs its
 #                                     stages and encodings on several threads
 set -eu
+# shellcheck source=../../scripts/lib/common.sh
 . "$(dirname "$0")/../../scripts/lib/common.sh"
 
 # build DIRECTORY C_COMPILER CXX_COMPILER CMAKE_OPTION...: configures and

@@ -18,6 +18,7 @@
 # At the end a table gives, per architecture, whether the files and the
 # console text were the native build's and the time the emulated runs took.
 set -eu
+# shellcheck source=../../scripts/lib/common.sh
 . "$(dirname "$0")/../../scripts/lib/common.sh"
 native=${1:-$repo/build}
 case "$native" in /*) ;; *) native=$PWD/$native ;; esac

@@ -5,6 +5,7 @@
 # written to build-fuzz/findings/ and makes the script fail.
 #   tests/system/fuzz.sh [seconds] [target...]
 set -eu
+# shellcheck source=../../scripts/lib/common.sh
 . "$(dirname "$0")/../../scripts/lib/common.sh"
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
@@ -15,7 +16,14 @@ CC=clang CXX=clang++ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebI
     -DMURKEN_BUILD_FUZZERS=ON -DMURKEN_BUILD_BENCHMARKS=OFF -DMURKEN_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target murken-fuzzers >/dev/null
 
-targets=${*:-$(cd "$build/tests/fuzz" && ls fuzz_* | grep -v '\.')}
+# The fuzz targets are the executables fuzz_*, with no extension.
+built_targets() {
+    for path in "$build"/tests/fuzz/fuzz_*; do
+        name=${path##*/}
+        case $name in *.*) ;; *) echo "$name" ;; esac
+    done
+}
+targets=${*:-$(built_targets)}
 rm -rf "$build/seeds"
 "$build/tests/fuzz/murken-fuzz-seeds" "$build/seeds"
 mkdir -p "$build/findings" "$build/logs"

@@ -10,6 +10,7 @@
 # skipped.
 #   tests/system/install.sh [build-directory]
 set -eu
+# shellcheck source=../../scripts/lib/common.sh
 . "$(dirname "$0")/../../scripts/lib/common.sh"
 build=$(cd "${1:-$repo/build}" && pwd)
 work=$(mktemp -d)

@@ -19,6 +19,7 @@
 # while its first steps run, which use the processors rather than the
 # network. Run as root.
 set -eu
+# shellcheck source=../../scripts/lib/common.sh
 . "$(dirname "$0")/../../scripts/lib/common.sh"
 work=$repo/build-other-release
 root=$work/root

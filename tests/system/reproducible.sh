@@ -8,6 +8,7 @@
 # from Debian's source packages (build-deps/), nothing of the project's own.
 #   tests/system/reproducible.sh
 set -eu
+# shellcheck source=../../scripts/lib/common.sh
 . "$(dirname "$0")/../../scripts/lib/common.sh"
 work=$repo/build-reproducible
 export MURKEN_DEPS_DIR=${MURKEN_DEPS_DIR:-$repo/build-deps}

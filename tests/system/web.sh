@@ -11,6 +11,7 @@
 # that cannot start, and Firefox after a conversion) are left in
 # build-web/test/.
 set -eu
+# shellcheck source=../../scripts/lib/common.sh
 . "$(dirname "$0")/../../scripts/lib/common.sh"
 native=${1:-$repo/build}
 

@@ -27,6 +27,7 @@
 #   the ROM whose path is typed into it beside that ROM, and a cancelled one
 #   says how to name a ROM.
 set -eu
+# shellcheck source=../../scripts/lib/common.sh
 . "$(dirname "$0")/../../scripts/lib/common.sh"
 linux=$(cd "${1:-$repo/build}" && pwd)
 build=$repo/build-windows
