@@ -1,12 +1,9 @@
 #include "fuzz/load_game.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <iterator>
 #include <span>
 #include <stdexcept>
@@ -40,15 +37,7 @@ LoadedGame FuzzGame::WithLump(const std::string& name, const Bytes& stored, int3
     const common::Md5Digest digest =
         rom::IdentificationDigest(rom::CartridgeHeader(image), static_cast<uint32_t>(image.size()));
     const rom::CartridgeTable table{std::span(&digest, 1), rom::ProductCartridges().revisions};
-    return LoadedGame(image, "fuzz.z64", table);
-}
-
-int FuzzGame::EnterContentDirectory() {
-    const std::filesystem::path root = std::filesystem::path(MURKEN_CONTENT_DIR).parent_path();
-    if (chdir(root.c_str()) != 0) {
-        throw std::runtime_error("cannot enter " + root.string());
-    }
-    return 0;
+    return LoadedGame(image, table);
 }
 
 fixture::GameContent FuzzImageGame() {

@@ -26,10 +26,6 @@ public:
     // the image) with this plain size and compression flag.
     LoadedGame WithLump(const std::string& name, const Bytes& stored, int32_t size, bool compressed) const;
 
-    // Makes the project's root the working directory, so that the output
-    // assembly finds the Content files; returns 0.
-    static int EnterContentDirectory();
-
 private:
     Bytes image_;
     std::vector<std::string> names_;  // the embedded directory's names, in order

@@ -40,7 +40,8 @@ run_target() {
 
 # Deal the targets out to one queue per core; each queue runs its targets in turn.
 queues=$jobs
-echo "fuzzing for ${seconds}s each, $queues at a time: $targets"
+# shellcheck disable=SC2086 # the targets, one space between each
+echo "fuzzing for ${seconds}s each, $queues at a time:" $targets
 pids=""
 q=0
 while [ "$q" -lt "$queues" ]; do
